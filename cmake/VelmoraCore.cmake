@@ -1,0 +1,21 @@
+# Our own code: dsp/ core/ widgets/ editor/ and the embedded resources.
+add_library(velmora_core STATIC)
+foreach(folder dsp core core/platform widgets editor)
+    file(GLOB folder_sources CONFIGURE_DEPENDS
+        ${PROJECT_SOURCE_DIR}/${folder}/*.cpp ${PROJECT_SOURCE_DIR}/${folder}/*.h)
+    target_sources(velmora_core PRIVATE ${folder_sources})
+endforeach()
+target_link_libraries(velmora_core PUBLIC velmora_juce VelmoraResources)
+target_include_directories(velmora_core PUBLIC ${PROJECT_SOURCE_DIR})
+target_compile_options(velmora_core PRIVATE ${VELMORA_WARNINGS})
+
+if(VELMORA_LTO)
+    include(CheckIPOSupported)
+    check_ipo_supported(RESULT velmora_ipo)
+    if(velmora_ipo)
+        add_compile_options(-flto=auto)
+        target_compile_options(velmora_core PRIVATE -flto=auto -ffat-lto-objects)
+        target_compile_options(velmora_juce PRIVATE -flto=auto -ffat-lto-objects)
+        target_link_options(velmora_core INTERFACE -flto=auto)
+    endif()
+endif()
