@@ -1,0 +1,3 @@
+list(APPEND VELMORA_ASSETS
+    OpenSans-Regular.ttf
+    OpenSans-Bold.ttf)
