@@ -148,6 +148,18 @@ void GlobalSettings::setProductDouble (const juce::String& key, double value)
 
 void GlobalSettings::setProductInt (const juce::String& key, int value) { product().setAttribute (key, juce::String (value)); }
 
+juce::String GlobalSettings::getProductString (const juce::String& key, const juce::String& defaultValue)
+{
+    return product().getStringAttribute (key, defaultValue);
+}
+
+void GlobalSettings::setProductString (const juce::String& key, const juce::String& value)
+{
+    product().setAttribute (key, value);
+}
+
+void GlobalSettings::removeProductValue (const juce::String& key) { product().removeAttribute (key); }
+
 GlobalSettings::MakerOptions GlobalSettings::getMakerOptions()
 {
     const MakerOptions defaults;

@@ -29,6 +29,8 @@ public:
     static constexpr const char* tailBlockSizeKey = "TailBlockSize";
     static constexpr const char* loadIrInAudioThreadKey = "LoadIRinAudioThread";
     static constexpr const char* reduceCpuLoadKey = "ReduceCPUload";
+    /** The news server's base address; missing means the built-in one. */
+    static constexpr const char* newsServerKey = "NewsServer";
 
     /** The maker-wide switches as the program uses them: missing keys give the defaults. */
     struct MakerOptions
@@ -74,6 +76,9 @@ public:
     bool getProductBool (const juce::String& key, bool defaultValue);
     void setProductDouble (const juce::String& key, double value);
     void setProductInt (const juce::String& key, int value);
+    juce::String getProductString (const juce::String& key, const juce::String& defaultValue);
+    void setProductString (const juce::String& key, const juce::String& value);
+    void removeProductValue (const juce::String& key);
 
     /** The switches from the held maker element (loaded first when absent). */
     MakerOptions getMakerOptions();

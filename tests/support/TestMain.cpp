@@ -1,19 +1,29 @@
-// Runs the tests with the framework initialised and HOME pointed at a scratch folder,
-// so no test reads or writes the user's real settings.
+// Runs the tests with the framework initialised and HOME pointed at a scratch folder of this
+// process's own (ctest runs test processes in parallel), so no test reads or writes the
+// user's real settings, nor another test's.
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 #include <cstdlib>
+#include <unistd.h>
 
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+    juce::File scratch;
     if (const auto* home = std::getenv ("VELMORA_TEST_HOME"))
     {
-        const juce::File dir (home);
-        dir.createDirectory();
-        setenv ("HOME", home, 1);
-        setenv ("XDG_DATA_HOME", dir.getChildFile ("share").getFullPathName().toRawUTF8(), 1);
+        scratch = juce::File (home).getChildFile (juce::String ((int) getpid()));
+        scratch.deleteRecursively();
+        scratch.createDirectory();
+        setenv ("HOME", scratch.getFullPathName().toRawUTF8(), 1);
+        setenv ("XDG_DATA_HOME", scratch.getChildFile ("share").getFullPathName().toRawUTF8(), 1);
     }
-    juce::ScopedJuceInitialiser_GUI juceInit;
-    return RUN_ALL_TESTS();
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juceInit;
+        result = RUN_ALL_TESTS();
+    }
+    if (scratch != juce::File())
+        scratch.deleteRecursively();
+    return result;
 }
