@@ -8,7 +8,7 @@ using namespace velmora::bench;
 static void biquadFilterBlock (benchmark::State& state)
 {
     const auto ramp = state.range (0); // 0 none, 1 gain, 2 frequency
-    auto buffer = noise();
+    NoiseBlock block;
     kestrel::BiquadFilter f;
     f.type = 4;
     f.setFrequency (2000.0);
@@ -23,7 +23,8 @@ static void biquadFilterBlock (benchmark::State& state)
             f.setGainDb ((up = ! up) ? 12.0 : 6.0);
         if (ramp == 2 && ! f.frequencyRamp.isSmoothing())
             f.setFrequency ((up = ! up) ? 3000.0 : 1500.0);
-        f.process (buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize);
+        block.refresh();
+        f.process (block.left(), block.right(), blockSize);
         benchmark::ClobberMemory();
     }
     perSample (state);

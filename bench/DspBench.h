@@ -19,6 +19,22 @@ inline juce::AudioBuffer<float> noise (int numSamples = blockSize, float level =
     return buffer;
 }
 
+/** Seeded noise, restored before each pass so that every pass sees the same signal (a block
+    processed in place over and over would drift). The copy costs well under 1 ns per sample. */
+struct NoiseBlock
+{
+    explicit NoiseBlock (float level = 0.5f) : input (noise (blockSize, level)), work (input) {}
+    void refresh() noexcept
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            work.copyFrom (ch, 0, input, ch, 0, blockSize);
+    }
+    float* left() noexcept { return work.getWritePointer (0); }
+    float* right() noexcept { return work.getWritePointer (1); }
+
+    juce::AudioBuffer<float> input, work;
+};
+
 /** Reports "ns/sample": time per stereo sample frame. */
 inline void perSample (benchmark::State& state, int numSamples = blockSize)
 {

@@ -8,7 +8,7 @@ using namespace velmora::bench;
 static void svfFilterBlock (benchmark::State& state)
 {
     const bool ramping = state.range (0) != 0;
-    auto buffer = noise();
+    NoiseBlock block;
     kestrel::SvfFilter f;
     f.setSampleRate (sampleRate);
     f.setCutoff (5000.0f);
@@ -18,7 +18,8 @@ static void svfFilterBlock (benchmark::State& state)
     {
         if (ramping && ! f.cutoffRamp.isSmoothing())
             f.setCutoff ((up = ! up) ? 8000.0f : 2000.0f);
-        f.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize);
+        block.refresh();
+        f.processStereo (block.left(), block.right(), blockSize);
         benchmark::ClobberMemory();
     }
     perSample (state);
