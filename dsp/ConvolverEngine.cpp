@@ -1,0 +1,707 @@
+#include "dsp/ConvolverEngine.h"
+
+#include <cmath>
+#include <limits>
+
+namespace kestrel
+{
+namespace
+{
+int nextPowerOfTwo (double v) noexcept
+{
+    int p = 1;
+    while ((double) p < v && p < (1 << 30))
+        p <<= 1;
+    return p;
+}
+
+double nowMs() noexcept { return juce::Time::getMillisecondCounterHiRes(); }
+
+// A view of samples [offset, offset + n) of the block's channels; refers, never allocates.
+juce::AudioBuffer<float> view (juce::AudioBuffer<float>& block, int offset, int n) noexcept
+{
+    return juce::AudioBuffer<float> (block.getArrayOfWritePointers(), juce::jmin (2, block.getNumChannels()), offset, n);
+}
+} // namespace
+
+class ConvolverEngine::AudioCall
+{
+public:
+    explicit AudioCall (ConvolverEngine& e) noexcept : engine (e) { engine.audioActive.store (true); }
+    ~AudioCall() { engine.audioActive.store (false, std::memory_order_release); }
+    bool blocked() const noexcept { return engine.installing.load(); }
+
+private:
+    ConvolverEngine& engine;
+};
+
+ConvolverEngine::ConvolverEngine() : juce::Thread ("ConvolverEngineParameters")
+{
+    fadeInRamp.fadingOut = 0;
+    fadeOutRamp.fadingOut = 0;
+    outputGain.setCurrentAndTargetValue (1.0f);
+    workBuffer.clear();
+
+    formatManager.registerFormat (new juce::WavAudioFormat(), true);
+    formatManager.registerFormat (new juce::AiffAudioFormat(), false);
+    formatManager.registerFormat (new juce::FlacAudioFormat(), false);
+    formatManager.registerFormat (new juce::OggVorbisAudioFormat(), false);
+
+    leftConvolver = std::make_unique<Convolver>();
+    rightConvolver = std::make_unique<Convolver>();
+}
+
+ConvolverEngine::~ConvolverEngine()
+{
+    if (isThreadRunning())
+        stopThread (3000);
+}
+
+//==============================================================================
+bool ConvolverEngine::waitWhileBusy()
+{
+    // Bounded poll (15 × 110 ms), not a lock. The engine's own thread also gives up when told
+    // to exit, so a stop rarely has to kill it.
+    const bool onEngineThread = getThreadId() == juce::Thread::getCurrentThreadId();
+    for (int attempt = 0; attempt <= 15; ++attempt)
+    {
+        bool expected = false;
+        if (busy.compare_exchange_strong (expected, true))
+            return true;
+        if (attempt == 15)
+            break;
+        for (int slice = 0; slice < 11; ++slice)
+        {
+            if (onEngineThread && threadShouldExit())
+                return false;
+            juce::Thread::sleep (10);
+        }
+    }
+    return false;
+}
+
+void ConvolverEngine::finishLoad (bool ownsBusy) noexcept
+{
+    // The audio side may fade back in with whatever convolvers are installed. An operation
+    // that never got `busy` leaves it to its holder, which raises irReady when it is done.
+    if (ownsBusy)
+    {
+        irReady.store (true);
+        busy.store (false);
+    }
+    progress.store (10.0);
+    lastLoadMs.store (nowMs() - loadStartMs.load());
+}
+
+void ConvolverEngine::beginInstall() noexcept
+{
+    installing.store (true);
+    while (audioActive.load())
+        juce::Thread::yield(); // an audio call lasts one block at most
+}
+
+void ConvolverEngine::endInstall() noexcept { installing.store (false, std::memory_order_release); }
+
+void ConvolverEngine::install (std::unique_ptr<Convolver> left, std::unique_ptr<Convolver> right, juce::AudioBuffer<float>& prepared)
+{
+    beginInstall();
+    leftConvolver.swap (left);
+    rightConvolver.swap (right);
+    {
+        const juce::SpinLock::ScopedLockType lock (preparedIrLock);
+        std::swap (preparedIr, prepared);
+    }
+    endInstall();
+    // the old pair goes here, off the audio path (each stops its tail thread)
+}
+
+void ConvolverEngine::copyPreparedIr (juce::AudioBuffer<float>& destination) const
+{
+    const juce::SpinLock::ScopedLockType lock (preparedIrLock);
+    destination.makeCopyOf (preparedIr);
+}
+
+//==============================================================================
+bool ConvolverEngine::loadFromMemory (const void* data, size_t numBytes, double hostRate, double hostBlock, float gain)
+{
+    if (! waitWhileBusy())
+        return false;
+
+    reader.reset (formatManager.createReaderFor (std::make_unique<juce::MemoryInputStream> (data, numBytes, false)));
+
+    const bool readable = reader != nullptr && reader->numChannels > 0 && reader->lengthInSamples > 0
+                          && reader->lengthInSamples <= std::numeric_limits<int>::max() && reader->sampleRate > 0.0;
+    if (! readable)
+    {
+        busy.store (false); // unreadable data changes nothing
+        return false;
+    }
+    loaded.store (false);
+
+    const auto length = (int) reader->lengthInSamples;
+    fileBuffer.setSize ((int) reader->numChannels, length);
+    fileBuffer.clear();
+    reader->read (&fileBuffer, 0, length, 0, true, true);
+
+    // Keeps `busy` into the preparation, so no other load slips in between.
+    return prepareWhileBusy (fileBuffer, reader->sampleRate, hostRate, hostBlock, gain);
+}
+
+bool ConvolverEngine::prepare (const juce::AudioBuffer<float>& buffer, double irRate, double hostRate, double hostBlock, float gain)
+{
+    if (! waitWhileBusy())
+        return false;
+    return prepareWhileBusy (buffer, irRate, hostRate, hostBlock, gain);
+}
+
+bool ConvolverEngine::prepareWhileBusy (const juce::AudioBuffer<float>& buffer, double r, double fs, double b, float g)
+{
+    progress.store (0.5);
+    loaded.store (false);
+
+    if (buffer.getNumChannels() < 1 || buffer.getNumSamples() < 1 || ! (r > 0.0) || ! (fs > 0.0))
+    {
+        progress.store (10.0);
+        irReady.store (true);
+        busy.store (false);
+        return false;
+    }
+
+    beginInstall(); // the audio side reads what follows
+    recreateConvolvers.store (false); // a new response supersedes a pending empty one
+    outputGain.reset (fs, 0.01);
+
+    hostBlockSize = (int) b;
+    headBlockSize = b < 0.0 ? 128 : (b <= 1.0 ? 1 : nextPowerOfTwo (b));
+    const auto minimumTail = minimumTailBlockSize.load();
+    tailBlockSize = juce::jmax (minimumTail < 1 ? 8192 : minimumTail, 2 * headBlockSize);
+
+    if (hostBlockSize > workBuffer.getNumSamples())
+    {
+        workBuffer.setSize (2, hostBlockSize + 1);
+        workBuffer.clear();
+    }
+
+    progress.store (1.0);
+    sampleRate.store (fs);
+    loadState.store (-1);
+    const auto step = (float) (1.0 / (0.025 * fs));
+    fadeInRamp.step = step;
+    fadeOutRamp.step = step;
+    fadeInRamp.fadingOut = 0;
+    fadeInRamp.gain = fadeInRamp.floor;
+    fadeOutRamp.fadingOut = 1;
+    fadeOutRamp.gain = 1.0f;
+    endInstall();
+
+    progress.store (2.0);
+    channelCount = buffer.getNumChannels();
+    irSampleRate = r;
+    irLength = buffer.getNumSamples();
+    sourceIr.setSize (channelCount, irLength);
+    sourceIr.clear();
+    progress.store (3.0);
+    sourceIr.copyFrom (0, 0, buffer, 0, 0, irLength);
+    if (channelCount >= 2)
+        sourceIr.copyFrom (1, 0, buffer, 1, 0, irLength);
+
+    sourceSeconds.store ((double) irLength / r);
+
+    progress.store (4.0);
+    if (g > 0.0f)
+    {
+        sourceIr.applyGain (g);
+        normaliseGain = g;
+    }
+    else
+    {
+        auto energy = [this] (int ch)
+        {
+            double sum = 0.0;
+            const auto* x = sourceIr.getReadPointer (ch);
+            for (int i = 0; i < irLength; ++i)
+                sum += (double) x[i] * (double) x[i];
+            return sum;
+        };
+        double factor = 1.0 / std::sqrt (energy (0)); // a silent channel gives infinity: the clamp makes it 2
+        if (channelCount >= 2)
+            factor = std::min (factor, 1.0 / std::sqrt (energy (1)));
+        factor = juce::jlimit (0.005, 2.0, std::isnan (factor) ? 2.0 : factor);
+        normaliseGain = factor;
+        if (std::abs (factor - 1.0) > (double) std::numeric_limits<float>::epsilon())
+            sourceIr.applyGain ((float) factor);
+    }
+
+    progress.store (5.0);
+    juce::AudioBuffer<float> prepared;
+    resampleToHostRate (sourceIr, r, prepared, fs);
+
+    progress.store (6.0);
+    auto left = std::make_unique<Convolver>();
+    auto right = std::make_unique<Convolver>();
+    progress.store (7.0);
+    const auto length = (size_t) prepared.getNumSamples();
+    left->init ((size_t) headBlockSize, (size_t) tailBlockSize, prepared.getReadPointer (0), length);
+    right->init ((size_t) headBlockSize, (size_t) tailBlockSize, prepared.getReadPointer (channelCount >= 2 ? 1 : 0), length);
+
+    progress.store (8.0);
+    install (std::move (left), std::move (right), prepared);
+    loaded.store (true);
+    irReady.store (true);
+    busy.store (false);
+    sendChangeMessage();
+    progress.store (10.0);
+    return true;
+}
+
+void ConvolverEngine::resampleToHostRate (const juce::AudioBuffer<float>& source, double s,
+                                          juce::AudioBuffer<float>& destination, double d)
+{
+    if (std::abs (s - d) < 1e-6)
+    {
+        destination.makeCopyOf (source);
+        return;
+    }
+
+    const double q = s / d;
+    const int sourceLength = source.getNumSamples();
+    const int length = (int) std::ceil ((double) sourceLength / q);
+    destination.setSize (source.getNumChannels(), length);
+    destination.clear();
+
+    // The bounded form feeds zeros past the end instead of reading beyond the source.
+    leftInterpolator.reset();
+    leftInterpolator.process (q, source.getReadPointer (0), destination.getWritePointer (0), length, sourceLength, 0);
+    if (channelCount >= 2 && source.getNumChannels() >= 2)
+    {
+        rightInterpolator.reset();
+        rightInterpolator.process (q, source.getReadPointer (1), destination.getWritePointer (1), length, sourceLength, 0);
+    }
+    destination.applyGain ((float) q);
+}
+
+void ConvolverEngine::unload()
+{
+    if (! loaded.load())
+        return;
+    loaded.store (false);
+    if (waitWhileBusy())
+        busy.store (false);
+    if (isThreadRunning())
+        stopThread (1000);
+    recreateConvolvers.store (true);
+}
+
+//==============================================================================
+void ConvolverEngine::setParameters (float gain, float pitch, float start, float end, float fadeIn, float fadeInCurve,
+                                     float fadeOut, float fadeOutCurve, bool force)
+{
+    if (! loaded.load())
+        return;
+
+    const float values[8] = { gain, pitch, start, end, fadeIn, fadeInCurve, fadeOut, fadeOutCurve };
+    bool same = true;
+    for (int i = 0; i < 8; ++i)
+        same = same && values[i] == editValues[i].load();
+
+    if (! force && same)
+    {
+        if (changePending.exchange (false))
+            sendChangeMessage();
+        return;
+    }
+
+    for (int i = 0; i < 8; ++i)
+        editValues[i].store (values[i]);
+    changePending.store (true);
+    fadeCurves.set (fadeIn, fadeInCurve, fadeOut, fadeOutCurve, 80.0f);
+
+    const double fs = sampleRate.load();
+    int countdown = (int) (fs * (pitch < 0.5f ? 0.016 : 0.01));
+    if (isThreadRunning())
+        countdown += (int) (fs * 0.5);
+    reloadCountdown.store (countdown);
+}
+
+bool ConvolverEngine::loadImpulseResponse()
+{
+    loadStartMs.store (nowMs());
+    progress.store (0.5);
+
+    // An exit request before `busy` is ours still lets the audio side fade back in.
+    if (threadShouldExit())
+    {
+        irReady.store (true);
+        finishLoad (false);
+        return false;
+    }
+    if (! waitWhileBusy())
+    {
+        if (threadShouldExit())
+            irReady.store (true);
+        finishLoad (false);
+        return false;
+    }
+
+    irReady.store (false);
+    auto abandon = [this]
+    {
+        finishLoad (true);
+        return false;
+    };
+
+    const float gainValue = editValues[0].load();
+    const float pitchValue = editValues[1].load();
+    const double gain = gainValue < 0.0f ? 1.0 : gainValue;
+    const double pitch = pitchValue < 0.0f ? 0.5 : juce::jmin (1.0, (double) pitchValue);
+    double start = juce::jmax (0.0, (double) editValues[2].load());
+    double end = editValues[3].load() < 0.0f ? 1.0 : (double) editValues[3].load();
+
+    const int length = irLength;
+    if (length == 0 || sourceIr.getNumChannels() == 0)
+        return abandon();
+
+    // The segment to keep.
+    if (start >= 1.0)
+        start = 0.99999;
+    if (end <= 0.0)
+        end = 0.00001;
+    const int first = juce::jmin ((int) ((double) length * start), length);
+    const double e = start >= end ? start + 0.00001 : end;
+    const int last = juce::jmin ((int) ((double) length * e), length);
+    int count = last - first;
+    if (count < 1)
+        count = length > 64 ? 64 : 1;
+    count = juce::jmin (count, length - first);
+
+    const int channels = sourceIr.getNumChannels();
+    juce::AudioBuffer<float> trimmed (channels, count);
+    trimmed.clear();
+    trimmed.copyFrom (0, 0, sourceIr, 0, first, count);
+    if (channels >= 2)
+        trimmed.copyFrom (1, 0, sourceIr, 1, first, count);
+
+    progress.store (1.0);
+    if (threadShouldExit())
+        return abandon();
+
+    juce::AudioBuffer<float> pitched;
+    if (pitch != 0.5)
+    {
+        const double stretch = pitch > 0.5 ? 1.0 - (pitch - 0.5) : 1.0 + 14.0 * (0.5 - pitch);
+        const int pitchedLength = (int) std::ceil ((double) count * stretch);
+        pitched.setSize (channels, pitchedLength);
+        pitched.clear();
+        juce::LagrangeInterpolator* interpolators[2] = { &leftInterpolator, &rightInterpolator };
+        for (int ch = 0; ch < juce::jmin (2, channels); ++ch)
+        {
+            interpolators[ch]->reset();
+            interpolators[ch]->process (1.0 / stretch, trimmed.getReadPointer (ch), pitched.getWritePointer (ch),
+                                        pitchedLength, count, 0);
+        }
+        pitched.applyGain ((float) (1.0 / stretch));
+    }
+    else
+    {
+        pitched.makeCopyOf (trimmed);
+    }
+
+    progress.store (2.0);
+    if (threadShouldExit())
+        return abandon();
+
+    progress.store (3.0);
+    fadeCurves.applyFadeCurves (pitched, pitched.getNumSamples());
+
+    if (threadShouldExit())
+        return abandon();
+    progress.store (4.0);
+    juce::AudioBuffer<float> prepared;
+    resampleToHostRate (pitched, irSampleRate, prepared, sampleRate.load());
+
+    progress.store (5.0);
+    if (gain != 1.0)
+        prepared.applyGain ((float) gain);
+    progress.store (6.0);
+    progress.store (7.0);
+    if (threadShouldExit())
+        return abandon();
+
+    progress.store (8.0);
+    preparedSeconds.store ((double) prepared.getNumSamples() / sampleRate.load());
+    if (threadShouldExit())
+        return abandon();
+
+    // Built aside and swapped in whole, so a stop at any point leaves a consistent pair.
+    auto left = std::make_unique<Convolver>();
+    auto right = std::make_unique<Convolver>();
+    const auto preparedLength = (size_t) prepared.getNumSamples();
+    left->init ((size_t) headBlockSize, (size_t) tailBlockSize, prepared.getReadPointer (0), preparedLength);
+    right->init ((size_t) headBlockSize, (size_t) tailBlockSize,
+                 prepared.getReadPointer (prepared.getNumChannels() >= 2 && channelCount >= 2 ? 1 : 0), preparedLength);
+
+    if (threadShouldExit())
+        return abandon();
+
+    install (std::move (left), std::move (right), prepared);
+    progress.store (9.0);
+    loaded.store (true);
+    irReady.store (true);
+    busy.store (false);
+    sendChangeMessage();
+    lastLoadMs.store (nowMs() - loadStartMs.load());
+    progress.store (10.0);
+    return true;
+}
+
+void ConvolverEngine::run()
+{
+    if (! threadShouldExit())
+        loadImpulseResponse();
+}
+
+//==============================================================================
+bool ConvolverEngine::canConvolve() const noexcept
+{
+    return irReady.load (std::memory_order_acquire) && leftConvolver->isInitialised() && rightConvolver->isInitialised();
+}
+
+void ConvolverEngine::convolveInto (const juce::AudioBuffer<float>& block, int offset, int n) noexcept
+{
+    leftConvolver->process (block.getReadPointer (0) + offset, workBuffer.getWritePointer (0), (size_t) n);
+    rightConvolver->process (block.getReadPointer (1) + offset, workBuffer.getWritePointer (1), (size_t) n);
+}
+
+void ConvolverEngine::applyLoadFade (juce::AudioBuffer<float>& block, int offset, int n) noexcept
+{
+    const int state = loadState.load();
+    if (state != 1 && state != 2 && state != 3)
+        return;
+    auto part = view (block, offset, n);
+    (state == 3 ? fadeInRamp : fadeOutRamp).process (part, n);
+}
+
+void ConvolverEngine::process (juce::AudioBuffer<float>& block, int n) noexcept
+{
+    AudioCall call (*this);
+    if (call.blocked() || block.getNumChannels() < 2)
+        return;
+    if (recreateConvolvers.load())
+    {
+        createConvolvers(); // allocates and starts two threads: only after an unload
+        return;
+    }
+    if (! loaded.load (std::memory_order_acquire))
+        return;
+
+    advanceLoadState();
+    n = juce::jlimit (0, block.getNumSamples(), n);
+    const bool ready = canConvolve();
+
+    for (int offset = 0; offset < n; offset += chunkSize())
+    {
+        const int len = juce::jmin (chunkSize(), n - offset);
+        // Without usable convolvers the wet signal is silence, never the dry one.
+        if (ready)
+            convolveInto (block, offset, len);
+        else
+            workBuffer.clear (0, len);
+
+        auto* out0 = block.getWritePointer (0) + offset;
+        auto* out1 = block.getWritePointer (1) + offset;
+        const auto* wet0 = workBuffer.getReadPointer (0);
+        const auto* wet1 = workBuffer.getReadPointer (1);
+        for (int i = 0; i < len; ++i)
+        {
+            const float g = outputGain.getNextValue();
+            out0[i] = g * wet0[i];
+            out1[i] = g * wet1[i];
+        }
+        applyLoadFade (block, offset, len);
+    }
+    updateReloadCountdown (n);
+}
+
+void ConvolverEngine::processPost (juce::AudioBuffer<float>& block, int n) noexcept
+{
+    AudioCall call (*this);
+    if (call.blocked() || block.getNumChannels() < 2)
+        return;
+    if (recreateConvolvers.load())
+    {
+        createConvolvers();
+        return;
+    }
+    if (! loaded.load (std::memory_order_acquire))
+        return;
+
+    advanceLoadState();
+    n = juce::jlimit (0, block.getNumSamples(), n);
+    const bool ready = irReady.load (std::memory_order_acquire);
+    const bool runs = canConvolve();
+
+    for (int offset = 0; offset < n; offset += chunkSize())
+    {
+        const int len = juce::jmin (chunkSize(), n - offset);
+        if (runs)
+        {
+            convolveInto (block, offset, len);
+            block.copyFrom (0, offset, workBuffer, 0, 0, len);
+            block.copyFrom (1, offset, workBuffer, 1, 0, len);
+        }
+        else if (ready)
+        {
+            // a response that is silent after trimming: its output is silence
+            block.clear (0, offset, len);
+            block.clear (1, offset, len);
+        }
+        applyLoadFade (block, offset, len);
+    }
+    updateReloadCountdown (n);
+}
+
+void ConvolverEngine::processMixed (juce::AudioBuffer<float>& block, int n, RampedValue& mix) noexcept
+{
+    AudioCall call (*this);
+    if (block.getNumChannels() < 2)
+        return;
+    n = juce::jlimit (0, block.getNumSamples(), n);
+    if (call.blocked())
+    {
+        // being installed: the wet side is silent for this block
+        auto* x0 = block.getWritePointer (0);
+        auto* x1 = block.getWritePointer (1);
+        for (int i = 0; i < n; ++i)
+        {
+            const float m = mix.getNextValue();
+            x0[i] -= x0[i] * m;
+            x1[i] -= x1[i] * m;
+        }
+        return;
+    }
+    if (recreateConvolvers.load())
+    {
+        createConvolvers();
+        return;
+    }
+
+    advanceLoadState();
+    const bool ready = loaded.load (std::memory_order_acquire) && canConvolve();
+
+    for (int offset = 0; offset < n; offset += chunkSize())
+    {
+        const int len = juce::jmin (chunkSize(), n - offset);
+        if (ready)
+            convolveInto (block, offset, len);
+        else
+            workBuffer.clear (0, len);
+
+        auto* x0 = block.getWritePointer (0) + offset;
+        auto* x1 = block.getWritePointer (1) + offset;
+        const auto* wet0 = workBuffer.getReadPointer (0);
+        const auto* wet1 = workBuffer.getReadPointer (1);
+        for (int i = 0; i < len; ++i)
+        {
+            const float m = mix.getNextValue();
+            x0[i] += (wet0[i] - x0[i]) * m;
+            x1[i] += (wet1[i] - x1[i]) * m;
+        }
+        applyLoadFade (block, offset, len);
+    }
+    updateReloadCountdown (n);
+}
+
+void ConvolverEngine::advanceLoadState() noexcept
+{
+    switch (loadState.load())
+    {
+        case 0:
+            if (isThreadRunning())
+                stopThread (500); // blocks the audio thread up to 500 ms: a rebuild still running
+            fadeOutRamp.start();
+            loadState.store (1);
+            break;
+
+        case 1:
+            if (! fadeOutRamp.isRunning() && ! isThreadRunning())
+            {
+                resetConvolvers(); // sets the state to -1, so the state is set after it
+                irReady.store (false);
+                // Starting a thread allocates: the one exception of the audio path here. If it
+                // cannot start, the old response stays and the wet signal fades back in.
+                if (! startThread (juce::Thread::Priority::highest))
+                    irReady.store (true);
+                loadState.store (2);
+            }
+            break;
+
+        case 2:
+            if (irReady.load (std::memory_order_acquire) && ! isThreadRunning())
+            {
+                fadeInRamp.start();
+                loadState.store (3);
+            }
+            break;
+
+        case 3:
+            if (! fadeInRamp.isRunning())
+                loadState.store (-1);
+            break;
+
+        default:
+            break;
+    }
+}
+
+void ConvolverEngine::updateReloadCountdown (int n) noexcept
+{
+    int countdown = reloadCountdown.load();
+    if (countdown > 0)
+    {
+        if (loadState.load() != -1)
+            return; // paused until the running rebuild is over
+        countdown -= n;
+        reloadCountdown.store (countdown);
+    }
+    if (countdown <= 0 && countdown != disarmed)
+    {
+        reloadCountdown.store (disarmed);
+        if (isThreadRunning())
+        {
+            stopThread (1000); // blocks the audio thread up to 1 s: an edit met a running rebuild
+            reloadCountdown.store ((int) (1.5 * sampleRate.load()));
+        }
+        else
+        {
+            loadState.store (0);
+        }
+    }
+}
+
+void ConvolverEngine::resetConvolvers() noexcept
+{
+    if (! loaded.load())
+        return;
+    clearing.store (true);
+    leftConvolver->reset();
+    rightConvolver->reset();
+    loadState.store (-1);
+    clearing.store (false);
+}
+
+void ConvolverEngine::createConvolvers()
+{
+    loaded.store (false);
+    // Allocates, starts two threads and stops the old pair's (up to 1 s each): only after unload().
+    leftConvolver = std::make_unique<Convolver>();
+    rightConvolver = std::make_unique<Convolver>();
+    {
+        const juce::SpinLock::ScopedLockType lock (preparedIrLock);
+        preparedIr.setSize (2, 1, false, false, true);
+        preparedIr.clear();
+    }
+    recreateConvolvers.store (false);
+    sendChangeMessage();
+}
+
+} // namespace kestrel

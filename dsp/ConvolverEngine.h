@@ -1,0 +1,145 @@
+#pragma once
+
+#include "dsp/Convolver.h"
+#include "dsp/FadeCurveSettings.h"
+#include "dsp/FadeRamp.h"
+#include "dsp/RampedValue.h"
+#include "dsp/Realtime.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <memory>
+
+namespace kestrel
+{
+
+/** Turns an impulse response into a pair of convolvers (one per output channel) and applies it
+    to stereo blocks. Loading (decode, normalise, resample, build) runs on the caller's thread,
+    which must not be the audio thread unless the caller accepts the cost; edits of pitch,
+    trim and fades are rebuilt on the engine's own "ConvolverEngineParameters" thread while the
+    audio side fades the wet signal out and back in.
+
+    Hand-overs are lock-free: `busy` serialises the heavy operations, `loaded` and `irReady`
+    gate the audio side, and a short handshake keeps a loader from swapping convolvers while an
+    audio call is using them. Finished loads are announced with change messages. */
+class ConvolverEngine : public juce::Timer, public juce::Thread, public juce::ChangeBroadcaster
+{
+public:
+    ConvolverEngine();
+    ~ConvolverEngine() override;
+
+    //==============================================================================
+    // Loading: worker, message or engine thread.
+
+    /** Decodes WAV, AIFF, FLAC or Ogg Vorbis bytes (not copied; they must outlive the engine's
+        reader) and prepares them. gain <= 0 normalises automatically. Returns false when
+        the engine stayed busy, or the data is unreadable; the previous state then stays. */
+    bool loadFromMemory (const void* data, size_t numBytes, double hostSampleRate, double hostBlockSize, float gain);
+
+    /** Normalises, resamples to the host rate and installs a response as loaded; the edit
+        values apply from the next rebuild. Returns false if nothing was installed. */
+    bool prepare (const juce::AudioBuffer<float>& buffer, double irRate, double hostSampleRate, double hostBlockSize, float gain);
+
+    /** Drops the response; the next audio call installs empty convolvers. */
+    void unload();
+
+    /** Stores the editor's values and arms a rebuild (ignored while nothing is loaded). */
+    void setParameters (float gain, float pitch, float start, float end, float fadeIn, float fadeInCurve,
+                        float fadeOut, float fadeOutCurve, bool force);
+
+    /** The rebuild applying the edit values; normally on the engine's thread. Returns true when
+        new convolvers were installed. */
+    bool loadImpulseResponse();
+
+    /** A copy of the response the convolvers hold, for the waveform view; safe during rebuilds. */
+    void copyPreparedIr (juce::AudioBuffer<float>& destination) const;
+
+    //==============================================================================
+    // Audio thread. The block has at least two channels; n may exceed the prepared block size.
+
+    /** Wet signal times outputGain, faded around rebuilds. */
+    void process (juce::AudioBuffer<float>& block, int n) noexcept KESTREL_REALTIME;
+    /** Wet signal alone (dry while a rebuild holds the convolvers), faded around rebuilds. */
+    void processPost (juce::AudioBuffer<float>& block, int n) noexcept KESTREL_REALTIME;
+    /** Moves the block from dry to wet by mix, faded around rebuilds. */
+    void processMixed (juce::AudioBuffer<float>& block, int n, RampedValue& mix) noexcept KESTREL_REALTIME;
+
+    /** Clears the convolver histories; between blocks (or from the audio path itself). */
+    void resetConvolvers() noexcept KESTREL_REALTIME;
+    /** Replaces both convolvers by empty ones. Allocates and starts threads, on the audio thread
+        when an unload asked for it. */
+    void createConvolvers();
+
+    //==============================================================================
+    static constexpr int disarmed = -9999999;
+    static constexpr double notComputed = 42.42;
+
+    std::atomic<bool> recreateConvolvers { false };
+    std::atomic<int> reloadCountdown { disarmed }; // samples until the audio side starts a rebuild
+    std::atomic<int> loadState { -1 };             // -1 idle, 0 requested, 1 fading out, 2 loading, 3 fading in
+    std::atomic<double> progress { 10.0 };         // 0.5 … 9 while working, 10 idle; shown as progress / 10
+    std::atomic<double> lastLoadMs { 0.0 };
+    std::atomic<double> loadStartMs { 0.0 };
+    FadeRamp fadeInRamp { 0.01f, 1.0f, 0.0f, 0 };
+    FadeRamp fadeOutRamp { 0.01f, 1.0f, 0.0f, 0 };
+    std::atomic<double> sampleRate { 44100.0 };
+    double irSampleRate = 44100.0;
+    int hostBlockSize = 0;
+    int channelCount = 0;
+    int irLength = 0;
+    int headBlockSize = 256;
+    int tailBlockSize = 512;
+    RampedValue outputGain;
+    double normaliseGain = 1.0;
+    juce::AudioBuffer<float> sourceIr;   // the loaded, normalised response at its own rate
+    juce::AudioBuffer<float> preparedIr; // at the host rate, as the convolvers hold it; read it with copyPreparedIr()
+    juce::AudioBuffer<float> workBuffer { 2, 4096 };
+    juce::AudioBuffer<float> fileBuffer;
+    std::atomic<bool> loaded { false };
+    std::atomic<bool> irReady { false };
+    std::atomic<bool> changePending { true };
+    std::unique_ptr<Convolver> leftConvolver, rightConvolver;
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::AudioFormatManager formatManager;
+    juce::LagrangeInterpolator leftInterpolator, rightInterpolator;
+    FadeCurveSettings fadeCurves;
+    std::atomic<float> editValues[8] { -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f };
+    std::atomic<bool> busy { false };
+    std::atomic<bool> clearing { false };
+    std::atomic<double> sourceSeconds { notComputed };
+    std::atomic<double> preparedSeconds { notComputed };
+    std::atomic<int> minimumTailBlockSize { 8192 };
+
+private:
+    void timerCallback() override {}
+    void run() override;
+
+    bool waitWhileBusy();
+    void finishLoad (bool ownsBusy) noexcept;
+    bool prepareWhileBusy (const juce::AudioBuffer<float>& buffer, double irRate, double hostSampleRate,
+                           double hostBlockSize, float gain);
+    void resampleToHostRate (const juce::AudioBuffer<float>& source, double sourceRate,
+                             juce::AudioBuffer<float>& destination, double destinationRate);
+    void install (std::unique_ptr<Convolver> left, std::unique_ptr<Convolver> right, juce::AudioBuffer<float>& prepared);
+
+    void advanceLoadState() noexcept KESTREL_REALTIME;
+    void updateReloadCountdown (int n) noexcept KESTREL_REALTIME;
+    bool canConvolve() const noexcept;
+    void convolveInto (const juce::AudioBuffer<float>& block, int offset, int n) noexcept KESTREL_REALTIME;
+    void applyLoadFade (juce::AudioBuffer<float>& block, int offset, int n) noexcept KESTREL_REALTIME;
+    int chunkSize() const noexcept { return workBuffer.getNumSamples(); }
+
+    // Audio calls mark themselves active; an installer raises `installing` and waits for them
+    // to leave, so it never swaps state under a running call. Neither side takes a lock.
+    class AudioCall;
+    void beginInstall() noexcept;
+    void endInstall() noexcept;
+    std::atomic<bool> audioActive { false };
+    std::atomic<bool> installing { false };
+
+    mutable juce::SpinLock preparedIrLock; // loaders, copyPreparedIr() and createConvolvers()
+};
+
+} // namespace kestrel

@@ -1,0 +1,551 @@
+#include "dsp/ConvolverEngine.h"
+#include "unit/AllocationCounter.h"
+#include "unit/ConvolutionReference.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace vt = velmora::test;
+using kestrel::ConvolverEngine;
+
+namespace
+{
+
+juce::AudioBuffer<float> noiseBuffer (int channels, int n, uint32_t seed, float scale = 0.5f)
+{
+    juce::AudioBuffer<float> b (channels, n);
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const auto v = vt::noise ((size_t) n, seed + (uint32_t) ch, scale);
+        b.copyFrom (ch, 0, v.data(), n);
+    }
+    return b;
+}
+
+juce::AudioBuffer<float> constant (int channels, int n, float value)
+{
+    juce::AudioBuffer<float> b (channels, n);
+    for (int ch = 0; ch < channels; ++ch)
+        juce::FloatVectorOperations::fill (b.getWritePointer (ch), value, n);
+    return b;
+}
+
+juce::MemoryBlock encode (juce::AudioFormat&& format, const juce::AudioBuffer<float>& b, double rate, int bits)
+{
+    juce::MemoryBlock data;
+    {
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            format.createWriterFor (new juce::MemoryOutputStream (data, false), rate, (unsigned) b.getNumChannels(), bits, {}, 0));
+        writer->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
+    }
+    return data;
+}
+
+std::vector<float> channel (const juce::AudioBuffer<float>& b, int ch)
+{
+    return { b.getReadPointer (ch), b.getReadPointer (ch) + b.getNumSamples() };
+}
+
+juce::AudioBuffer<float> preparedOf (const ConvolverEngine& e)
+{
+    juce::AudioBuffer<float> copy;
+    e.copyPreparedIr (copy);
+    return copy;
+}
+
+// Rebuild at once on this thread with the given edit values.
+void rebuild (ConvolverEngine& e, float pitch, float start, float end, float fadeIn = 0.0f, float fadeInCurve = 0.5f,
+              float fadeOut = 1.0f, float fadeOutCurve = 0.5f)
+{
+    e.setParameters (1.0f, pitch, start, end, fadeIn, fadeInCurve, fadeOut, fadeOutCurve, true);
+    ASSERT_TRUE (e.loadImpulseResponse());
+}
+
+struct ChangeCounter : juce::ChangeListener
+{
+    int count = 0;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+};
+
+void dispatchMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
+
+//==============================================================================
+struct BlockSizes
+{
+    double hostBlock;
+    int minimumTail, head, tail;
+};
+
+class EngineBlockSizes : public ::testing::TestWithParam<BlockSizes> {};
+
+TEST_P (EngineBlockSizes, HeadAndTailFollowTheHostBlock)
+{
+    const auto p = GetParam();
+    ConvolverEngine e;
+    e.minimumTailBlockSize = p.minimumTail;
+    ASSERT_TRUE (e.prepare (noiseBuffer (1, 100, 1), 48000.0, 48000.0, p.hostBlock, 1.0f));
+    EXPECT_EQ (e.headBlockSize, p.head);
+    EXPECT_EQ (e.tailBlockSize, p.tail);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, EngineBlockSizes, ::testing::Values (
+    BlockSizes { 512, 8192, 512, 8192 }, BlockSizes { 4096, 8192, 4096, 8192 }, BlockSizes { 8192, 8192, 8192, 16384 },
+    BlockSizes { -1, 8192, 128, 8192 }, BlockSizes { 0, 8192, 1, 8192 }, BlockSizes { 1, 8192, 1, 8192 },
+    BlockSizes { 100, 8192, 128, 8192 }, BlockSizes { 512, 32, 512, 1024 }, BlockSizes { 512, 1024, 512, 1024 },
+    BlockSizes { 512, 0, 512, 8192 }));
+
+TEST (ConvolverEngine, ResamplesToTheHostRateWithLengthAndLoudnessKept)
+{
+    ConvolverEngine e;
+    const auto source = constant (2, 4410, 0.01f);
+    ASSERT_TRUE (e.prepare (source, 44100.0, 48000.0, 512, 1.0f));
+    const auto prepared = preparedOf (e);
+    EXPECT_EQ (prepared.getNumSamples(), (int) std::ceil (4410.0 * 48000.0 / 44100.0));
+    EXPECT_EQ (prepared.getNumChannels(), 2);
+    for (int i = 100; i < 4000; i += 97)
+        EXPECT_NEAR (prepared.getSample (1, i), 0.01f * 44100.0f / 48000.0f, 1e-6f) << i;
+
+    ConvolverEngine same;
+    const auto x = noiseBuffer (2, 1000, 3);
+    ASSERT_TRUE (same.prepare (x, 44100.0, 44100.0, 512, 1.0f));
+    const auto copy = preparedOf (same);
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (channel (copy, ch), channel (x, ch));
+}
+
+struct Normalisation
+{
+    float left, right; // constant levels; right < 0: mono
+    double expectedGain;
+};
+
+class EngineNormalisation : public ::testing::TestWithParam<Normalisation> {};
+
+TEST_P (EngineNormalisation, ScalesByTheSmallerChannelFactorWithinItsClamp)
+{
+    const auto p = GetParam();
+    const int n = 100;
+    juce::AudioBuffer<float> b (p.right < 0 ? 1 : 2, n);
+    juce::FloatVectorOperations::fill (b.getWritePointer (0), p.left, n);
+    if (p.right >= 0)
+        juce::FloatVectorOperations::fill (b.getWritePointer (1), p.right, n);
+    ConvolverEngine e;
+    ASSERT_TRUE (e.prepare (b, 48000.0, 48000.0, 64, -1.0f));
+    EXPECT_NEAR (e.normaliseGain, p.expectedGain, p.expectedGain * 1e-6);
+    EXPECT_NEAR (e.sourceIr.getSample (0, 7), p.left * p.expectedGain, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, EngineNormalisation, ::testing::Values (
+    Normalisation { 0.1f, -1.0f, 1.0 },     // unit energy: unchanged
+    Normalisation { 1e-6f, -1.0f, 2.0 },    // very quiet: stops at 2
+    Normalisation { 100.0f, -1.0f, 0.005 }, // very loud: stops at 0.005
+    Normalisation { 0.0f, -1.0f, 2.0 },     // silent: infinite, clamped
+    Normalisation { 0.05f, 0.2f, 0.5 },     // stereo: the smaller factor
+    Normalisation { 0.0f, 0.05f, 2.0 }));
+
+struct Pitch
+{
+    float pitch;
+    double lengthFactor;
+};
+
+class EnginePitch : public ::testing::TestWithParam<Pitch> {};
+
+TEST_P (EnginePitch, StretchesTheResponseAndKeepsItsLoudnessPerTime)
+{
+    const auto p = GetParam();
+    ConvolverEngine e;
+    ASSERT_TRUE (e.prepare (constant (1, 1000, 0.02f), 48000.0, 48000.0, 256, 1.0f));
+    rebuild (e, p.pitch, 0.0f, 1.0f);
+    const auto prepared = preparedOf (e);
+    EXPECT_EQ (prepared.getNumSamples(), (int) std::ceil (1000 * p.lengthFactor));
+    EXPECT_NEAR (prepared.getSample (0, prepared.getNumSamples() / 2), 0.02 / p.lengthFactor, 1e-6);
+    EXPECT_NEAR (e.preparedSeconds.load(), prepared.getNumSamples() / 48000.0, 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, EnginePitch, ::testing::Values (
+    Pitch { 0.5f, 1.0 }, Pitch { 1.0f, 0.5 }, Pitch { 0.75f, 0.75 }, Pitch { 0.0f, 8.0 }, Pitch { 0.25f, 4.5 }));
+
+struct Trim
+{
+    int length;
+    float start, end;
+    int first, count;
+};
+
+class EngineTrim : public ::testing::TestWithParam<Trim> {};
+
+TEST_P (EngineTrim, KeepsTheSegmentAndNeverPassesTheEnd)
+{
+    const auto p = GetParam();
+    juce::AudioBuffer<float> ramp (1, p.length);
+    for (int i = 0; i < p.length; ++i)
+        ramp.setSample (0, i, (float) (i + 1) / 1024.0f);
+    ConvolverEngine e;
+    ASSERT_TRUE (e.prepare (ramp, 48000.0, 48000.0, 256, 1.0f));
+    rebuild (e, 0.5f, p.start, p.end);
+    const auto prepared = preparedOf (e);
+    ASSERT_EQ (prepared.getNumSamples(), p.count);
+    EXPECT_EQ (prepared.getSample (0, 0), ramp.getSample (0, p.first));
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, EngineTrim, ::testing::Values (
+    Trim { 1000, 0.0f, 1.0f, 0, 1000 }, Trim { 1000, 0.25f, 0.5f, 250, 250 },
+    Trim { 1000, 0.5f, 0.5f, 500, 64 },  // start = end: 64 samples of a long response
+    Trim { 50, 0.5f, 0.5f, 25, 1 },      // ... one of a short one
+    Trim { 1000, 0.99f, 0.2f, 990, 10 }, // ... but never past the end
+    Trim { 1000, 1.0f, 1.0f, 999, 1 },
+    Trim { 1000, 0.3f, 0.0f, 300, 64 }));
+
+TEST (ConvolverEngine, FadeValuesReachTheRebuiltResponse)
+{
+    ConvolverEngine e;
+    ASSERT_TRUE (e.prepare (constant (2, 1000, 0.02f), 48000.0, 48000.0, 256, 1.0f));
+    rebuild (e, 0.5f, 0.0f, 1.0f, 0.2f, 0.5f, 0.9f, 0.3f);
+    EXPECT_EQ (e.fadeCurves.fadeIn.load(), 0.2f);
+    EXPECT_EQ (e.fadeCurves.fadeOutCurve.load(), 0.3f);
+    juce::AudioBuffer<float> expected (constant (2, 1000, 0.02f));
+    e.fadeCurves.applyFadeCurves (expected, 1000);
+    const auto prepared = preparedOf (e);
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (channel (prepared, ch), channel (expected, ch));
+}
+
+TEST (ConvolverEngine, DecodesWavAndFlacFromMemory)
+{
+    const auto stereo = noiseBuffer (2, 3000, 5, 0.25f);
+    const auto wav = encode (juce::WavAudioFormat(), stereo, 44100.0, 32);
+    ConvolverEngine e;
+    EXPECT_DOUBLE_EQ (e.sourceSeconds.load(), 42.42);
+    EXPECT_DOUBLE_EQ (e.preparedSeconds.load(), 42.42);
+    ASSERT_TRUE (e.loadFromMemory (wav.getData(), wav.getSize(), 44100.0, 512, 1.0f));
+    EXPECT_TRUE (e.loaded.load());
+    EXPECT_EQ (e.channelCount, 2);
+    EXPECT_DOUBLE_EQ (e.sourceSeconds.load(), 3000 / 44100.0);
+    EXPECT_EQ (channel (preparedOf (e), 1), channel (stereo, 1));
+
+    const auto flac = encode (juce::FlacAudioFormat(), noiseBuffer (1, 2000, 6, 0.25f), 48000.0, 24);
+    ASSERT_TRUE (e.loadFromMemory (flac.getData(), flac.getSize(), 48000.0, 512, -1.0f));
+    EXPECT_EQ (e.channelCount, 1);
+    EXPECT_EQ (e.irLength, 2000);
+}
+
+TEST (ConvolverEngine, UnreadableDataChangesNothing)
+{
+    ConvolverEngine e;
+    const char garbage[] = "definitely not audio data, just some bytes";
+    EXPECT_FALSE (e.loadFromMemory (garbage, sizeof (garbage), 48000.0, 512, -1.0f));
+    EXPECT_FALSE (e.loaded.load());
+    EXPECT_FALSE (e.busy.load());
+
+    ASSERT_TRUE (e.prepare (noiseBuffer (2, 500, 7), 48000.0, 48000.0, 512, 1.0f));
+    EXPECT_FALSE (e.loadFromMemory (garbage, sizeof (garbage), 48000.0, 512, -1.0f));
+    EXPECT_TRUE (e.loaded.load());
+    EXPECT_EQ (e.irLength, 500);
+}
+
+TEST (ConvolverEngine, SetParametersBeforeALoadStoresNothingAndRepeatsReportOnce)
+{
+    ConvolverEngine e;
+    e.setParameters (1, 0.5f, 0, 1, 0, 0.5f, 1, 0.5f, true);
+    EXPECT_EQ (e.editValues[1].load(), -1.0f);
+    EXPECT_EQ (e.reloadCountdown.load(), ConvolverEngine::disarmed);
+
+    ASSERT_TRUE (e.prepare (noiseBuffer (1, 500, 8), 48000.0, 48000.0, 512, 1.0f));
+    ChangeCounter counter;
+    e.addChangeListener (&counter);
+    dispatchMessages();
+    counter.count = 0;
+
+    e.setParameters (1, 0.7f, 0, 1, 0, 0.5f, 1, 0.5f, false);
+    EXPECT_EQ (e.reloadCountdown.load(), 480); // 10 ms at 48 kHz
+    e.setParameters (1, 0.3f, 0, 1, 0, 0.5f, 1, 0.5f, false);
+    EXPECT_EQ (e.reloadCountdown.load(), 768); // 16 ms when pitching down
+    dispatchMessages();
+    EXPECT_EQ (counter.count, 0);
+    for (int i = 0; i < 3; ++i)
+        e.setParameters (1, 0.3f, 0, 1, 0, 0.5f, 1, 0.5f, false);
+    dispatchMessages();
+    EXPECT_EQ (counter.count, 1);
+    e.removeChangeListener (&counter);
+}
+
+TEST (ConvolverEngine, BusyEngineGivesUpWithoutStealingTheFlag)
+{
+    ConvolverEngine e;
+    ASSERT_TRUE (e.prepare (noiseBuffer (1, 500, 9), 48000.0, 48000.0, 512, 1.0f));
+    e.busy = true; // another operation holds it
+    e.irReady = false;
+    EXPECT_FALSE (e.loadImpulseResponse()); // waits 15 × 110 ms
+    EXPECT_TRUE (e.busy.load());
+    EXPECT_FALSE (e.irReady.load());
+    EXPECT_FALSE (e.prepare (noiseBuffer (1, 600, 9), 48000.0, 48000.0, 512, 1.0f));
+    EXPECT_EQ (e.irLength, 500);
+    e.busy = false;
+}
+
+//==============================================================================
+// The audio side
+
+TEST (ConvolverEngineAudio, BeforeALoadOnlyTheMixedPathChangesTheBlock)
+{
+    ConvolverEngine e;
+    const auto x = noiseBuffer (2, 256, 10);
+    auto a = x, b = x, c = x;
+    e.process (a, 256);
+    e.processPost (b, 256);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_EQ (channel (a, ch), channel (x, ch));
+        EXPECT_EQ (channel (b, ch), channel (x, ch));
+    }
+    kestrel::RampedValue mix;
+    mix.setCurrentAndTargetValue (0.25f);
+    e.processMixed (c, 256, mix);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_FLOAT_EQ (c.getSample (1, i), x.getSample (1, i) * 0.75f);
+}
+
+TEST (ConvolverEngineAudio, UnloadEmptiesTheEngineOnTheNextBlock)
+{
+    ConvolverEngine e;
+    ASSERT_TRUE (e.prepare (noiseBuffer (2, 500, 11), 48000.0, 48000.0, 128, 1.0f));
+    ChangeCounter counter;
+    e.addChangeListener (&counter);
+    dispatchMessages();
+    counter.count = 0;
+
+    e.unload();
+    const auto x = noiseBuffer (2, 128, 12);
+    auto block = x;
+    e.process (block, 128);
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (channel (block, ch), channel (x, ch));
+    dispatchMessages();
+    EXPECT_EQ (counter.count, 1);
+    const auto empty = preparedOf (e);
+    EXPECT_EQ (empty.getNumChannels(), 2);
+    EXPECT_EQ (empty.getNumSamples(), 1);
+    EXPECT_EQ (empty.getSample (0, 0), 0.0f);
+    e.removeChangeListener (&counter);
+}
+
+struct Layout
+{
+    int channels;
+    int hostBlock, callLength; // calls may be longer than the prepared block
+};
+
+class EngineConvolution : public ::testing::TestWithParam<Layout> {};
+
+TEST_P (EngineConvolution, OutputEqualsDirectConvolutionPerChannel)
+{
+    const auto p = GetParam();
+    const auto ir = noiseBuffer (p.channels, 20000, 13, 0.01f);
+    ConvolverEngine e;
+    e.minimumTailBlockSize = 1024; // all three convolver stages
+    ASSERT_TRUE (e.prepare (ir, 48000.0, 48000.0, p.hostBlock, 1.0f));
+    const int n = 30000;
+    auto x = noiseBuffer (2, n, 14);
+    auto y = x;
+    for (int done = 0; done < n; done += p.callLength)
+    {
+        const int len = std::min (p.callLength, n - done);
+        juce::AudioBuffer<float> part (y.getArrayOfWritePointers(), 2, done, len);
+        e.process (part, len);
+    }
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto h = channel (ir, p.channels == 2 ? ch : 0);
+        EXPECT_LE (vt::relativeError (channel (y, ch), vt::directConvolution (channel (x, ch), h, (size_t) n)), 1e-5) << ch;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, EngineConvolution, ::testing::Values (
+    Layout { 1, 64, 64 }, Layout { 2, 256, 256 }, Layout { 2, 256, 100 }, Layout { 2, 64, 9000 }, Layout { 1, 512, 6000 }));
+
+TEST (ConvolverEngineAudio, SilentResponseNeverSendsTheDrySignalThroughTheWetPath)
+{
+    ConvolverEngine e;
+    ASSERT_TRUE (e.prepare (constant (2, 300, 1e-7f), 48000.0, 48000.0, 64, 1.0f));
+    auto block = noiseBuffer (2, 64, 15);
+    e.process (block, 64);
+    EXPECT_EQ (block.getMagnitude (0, 64), 0.0f);
+    auto post = noiseBuffer (2, 64, 15);
+    e.processPost (post, 64);
+    EXPECT_EQ (post.getMagnitude (0, 64), 0.0f);
+}
+
+// Runs 64-sample blocks of a constant 1 until the engine is idle again; returns the output
+// of channel 0. Sleeps while the loading thread works, as a real-time stream would.
+std::vector<float> playThroughRebuild (ConvolverEngine& e, int maxBlocks, std::vector<int>* states = nullptr)
+{
+    std::vector<float> out;
+    bool started = false;
+    for (int b = 0; b < maxBlocks; ++b)
+    {
+        auto block = constant (2, 64, 1.0f);
+        e.process (block, 64);
+        out.insert (out.end(), block.getReadPointer (0), block.getReadPointer (0) + 64);
+        if (states != nullptr)
+            states->push_back (e.loadState.load());
+        started = started || e.loadState.load() != -1;
+        if (e.loadState.load() == 2)
+            juce::Thread::sleep (1);
+        if (started && e.loadState.load() == -1 && e.reloadCountdown.load() == ConvolverEngine::disarmed)
+            break;
+    }
+    return out;
+}
+
+TEST (ConvolverEngineAudio, EditFadesOutHoldsSilentAndFadesBackIn)
+{
+    // a unit impulse: the wet signal is the input, so the output shows the fades alone
+    juce::AudioBuffer<float> impulse (2, 1);
+    impulse.setSample (0, 0, 1.0f);
+    impulse.setSample (1, 0, 1.0f);
+    ConvolverEngine e;
+    ASSERT_TRUE (e.prepare (impulse, 48000.0, 48000.0, 64, 1.0f));
+    e.setParameters (1.0f, 0.5f, 0.0f, 1.0f, 0.0f, 0.5f, 1.0f, 0.5f, true);
+
+    std::vector<int> states;
+    const auto out = playThroughRebuild (e, 5000, &states);
+    ASSERT_EQ (e.loadState.load(), -1);
+
+    // 480 samples of countdown end in block 8; block 9 starts the 25 ms (1200-sample) fade-out
+    for (int i = 0; i < 512; ++i)
+        ASSERT_EQ (out[(size_t) i], 1.0f) << i;
+    EXPECT_EQ (states[7], 0);
+    for (int k = 0; k < 1200; ++k)
+        ASSERT_NEAR (out[(size_t) (512 + k)], 1.0f - (float) k / 1200.0f, 1e-3f) << k;
+
+    // silent until the fade-in, which rises over 1200 samples, then the new response
+    size_t riseStart = 512 + 1200;
+    while (riseStart < out.size() && out[riseStart] < 1e-4f) // the floor, or a residue of the last step
+        ++riseStart;
+    --riseStart; // the fade-in opens at gain 0
+    ASSERT_LT (riseStart + 1200, out.size());
+    EXPECT_EQ (riseStart % 64, 0u); // a fade begins on a block boundary
+    for (int k = 1; k < 1200; ++k)
+        ASSERT_NEAR (out[riseStart + (size_t) k], (float) k / 1200.0f, 1e-3f) << k;
+    for (size_t i = riseStart + 1201; i < out.size(); ++i)
+        ASSERT_EQ (out[i], 1.0f) << i;
+}
+
+TEST (ConvolverEngineAudio, EditDuringARebuildWaitsForIdleAndZeroLengthCallsStepTheStates)
+{
+    ConvolverEngine e;
+    ASSERT_TRUE (e.prepare (noiseBuffer (2, 3000, 16, 0.05f), 48000.0, 48000.0, 64, 1.0f));
+    e.setParameters (1.0f, 0.6f, 0.0f, 1.0f, 0.0f, 0.5f, 1.0f, 0.5f, true);
+    juce::AudioBuffer<float> block (2, 64);
+    while (e.loadState.load() != 0)
+    {
+        block.clear();
+        e.process (block, 64);
+    }
+    e.process (block, 0);
+    EXPECT_EQ (e.loadState.load(), 1);
+
+    e.setParameters (1.0f, 0.7f, 0.0f, 1.0f, 0.0f, 0.5f, 1.0f, 0.5f, false);
+    const int armed = e.reloadCountdown.load();
+    while (e.loadState.load() != -1)
+    {
+        block.clear();
+        e.process (block, 64);
+        if (e.loadState.load() != -1)
+        {
+            ASSERT_EQ (e.reloadCountdown.load(), armed);
+        }
+        juce::Thread::sleep (e.loadState.load() == 2 ? 1 : 0);
+    }
+    playThroughRebuild (e, 5000); // the second edit then runs its own rebuild
+    EXPECT_EQ (e.editValues[1].load(), 0.7f);
+    EXPECT_TRUE (e.irReady.load());
+}
+
+TEST (ConvolverEngineAudio, ResultAfterARebuildIsTheEditedResponse)
+{
+    for (int channels : { 1, 2 })
+    {
+        const auto ir = noiseBuffer (channels, 4000, 17, 0.05f);
+        ConvolverEngine e;
+        ASSERT_TRUE (e.prepare (ir, 48000.0, 48000.0, 64, 1.0f));
+        e.setParameters (1.0f, 0.5f, 0.25f, 0.75f, 0.1f, 0.3f, 0.8f, 0.6f, true);
+
+        juce::AudioBuffer<float> silence (2, 64);
+        int guard = 0;
+        do
+        {
+            silence.clear();
+            e.process (silence, 64);
+            juce::Thread::sleep (e.loadState.load() == 2 ? 1 : 0);
+        } while ((e.loadState.load() != -1 || e.reloadCountdown.load() != ConvolverEngine::disarmed) && ++guard < 10000);
+        ASSERT_EQ (e.loadState.load(), -1);
+
+        juce::AudioBuffer<float> expected (channels, 2000);
+        for (int ch = 0; ch < channels; ++ch)
+            expected.copyFrom (ch, 0, ir, ch, 1000, 2000);
+        e.fadeCurves.applyFadeCurves (expected, 2000);
+
+        const int n = 6000;
+        const auto x = noiseBuffer (2, n, 18);
+        auto y = x;
+        for (int done = 0; done < n; done += 64)
+        {
+            const int len = std::min (64, n - done);
+            juce::AudioBuffer<float> part (y.getArrayOfWritePointers(), 2, done, len);
+            e.process (part, len);
+        }
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_LE (vt::relativeError (channel (y, ch),
+                                          vt::directConvolution (channel (x, ch), channel (expected, channels == 2 ? ch : 0), (size_t) n)),
+                       1e-5) << channels << " channels, channel " << ch;
+    }
+}
+
+TEST (ConvolverEngineAudio, SteadyStateAllocatesNothing)
+{
+    ConvolverEngine e;
+    ASSERT_TRUE (e.prepare (noiseBuffer (2, 48000, 19, 0.01f), 48000.0, 48000.0, 256, 1.0f));
+    auto block = noiseBuffer (2, 256, 20);
+    kestrel::RampedValue mix;
+    mix.setCurrentAndTargetValue (0.5f);
+    e.process (block, 256); // first call of a fresh stream
+    vt::AllocationCounter allocations;
+    for (int i = 0; i < 48000 * 10 / 256; ++i)
+    {
+        e.process (block, 256);
+        e.processPost (block, 256);
+        e.processMixed (block, 256, mix);
+        block.applyGain (0.01f);
+    }
+    EXPECT_EQ (allocations.count(), 0);
+}
+
+TEST (ConvolverEngineAudio, FastEditsDuringPlaybackSettle)
+{
+    ConvolverEngine e;
+    ASSERT_TRUE (e.prepare (noiseBuffer (2, 20000, 21, 0.02f), 48000.0, 48000.0, 64, 1.0f));
+    juce::Random rng (4);
+    juce::AudioBuffer<float> block (2, 64);
+    juce::AudioBuffer<float> view;
+    for (int i = 0; i < 3000; ++i)
+    {
+        if (i % 40 == 0 && i < 2000)
+            e.setParameters (1.0f, rng.nextFloat(), rng.nextFloat() * 0.3f, 0.5f + rng.nextFloat() * 0.5f,
+                             rng.nextFloat() * 0.2f, rng.nextFloat(), 0.7f + rng.nextFloat() * 0.3f, rng.nextFloat(), false);
+        if (i % 50 == 0)
+            e.copyPreparedIr (view); // as the waveform view does
+        auto x = noiseBuffer (2, 64, (uint32_t) i);
+        e.process (x, 64);
+        ASSERT_TRUE (std::isfinite (x.getMagnitude (0, 64)));
+        if (i % 8 == 0)
+            juce::Thread::sleep (1);
+    }
+    playThroughRebuild (e, 20000);
+    EXPECT_EQ (e.loadState.load(), -1);
+    EXPECT_FALSE (e.busy.load());
+}
+
+} // namespace
