@@ -136,6 +136,8 @@ DecodedSound embedded (const char* resource)
     return data != nullptr ? decode (data, (size_t) size) : DecodedSound {};
 }
 
+std::ostream& operator<< (std::ostream& os, const Model& m) { return os << m.resource; }
+
 class SpringResponse : public ::testing::TestWithParam<Model> {};
 
 TEST_P (SpringResponse, DecaysSteadilyBandLimitedWithoutDcOrClipping)
@@ -178,17 +180,18 @@ TEST_P (SpringResponse, DecaysSteadilyBandLimitedWithoutDcOrClipping)
                       artefactFolder().getChildFile ("spectrogram-" + juce::String (GetParam().index).paddedLeft ('0', 2) + ".png"));
 }
 
-TEST_P (SpringResponse, StereoChannelsAreDecorrelated)
-{
-    const auto sound = embedded (GetParam().resource);
-    ASSERT_TRUE (sound.ok);
-    if (sound.numChannels < 2)
-        GTEST_SKIP() << "mono";
-    EXPECT_LT (maxCrossCorrelation (sound.channels[0], sound.channels[1]), 0.5);
-}
-
 INSTANTIATE_TEST_SUITE_P (Models, SpringResponse, ::testing::ValuesIn (models()),
                           [] (const auto& info) { return "Model" + std::to_string (info.param.index); });
+
+TEST (SpringResponses, StereoModelsHaveDecorrelatedChannels)
+{
+    for (const auto* resource : { "SpringIR08_wav", "SpringIR17_wav", "SpringIR21_wav" })
+    {
+        const auto sound = embedded (resource);
+        ASSERT_EQ (sound.numChannels, 2) << resource;
+        EXPECT_LT (maxCrossCorrelation (sound.channels[0], sound.channels[1]), 0.5) << resource;
+    }
+}
 
 TEST (SpringResponses, NoTwoModelsCorrelate)
 {
