@@ -1,38 +1,32 @@
 #pragma once
 
+#include "core/KestrelProcessor.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 /** The plug-in's processor. Mono or stereo in, mono or stereo out (1→1, 1→2, 2→2). */
-class VelmoraAudioProcessor : public juce::AudioProcessor
+class VelmoraAudioProcessor : public KestrelProcessor, public juce::MultiTimer
 {
 public:
     VelmoraAudioProcessor();
     ~VelmoraAudioProcessor() override;
 
-    const juce::String getName() const override;
-    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
-
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
+    void reset() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 
-    bool hasEditor() const override { return true; }
+    double getTailLengthSeconds() const override { return std::numeric_limits<double>::infinity(); }
     juce::AudioProcessorEditor* createEditor() override;
-
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    bool isMidiEffect() const override { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
-
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    void timerCallback (int timerID) override;
+
+    /** The whole effect on one stereo block of n samples, in place; n is at most blockSize. */
+    void processCore (juce::AudioBuffer<float>& block, int n) noexcept KESTREL_REALTIME;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoraAudioProcessor)
