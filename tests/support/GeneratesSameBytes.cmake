@@ -1,0 +1,15 @@
+# Runs the asset generator for NAMES (comma-separated) into a scratch folder and compares every file
+# with the one the build embedded (REFERENCE): generation must be deterministic.
+string(REPLACE "," ";" NAMES "${NAMES}")
+file(REMOVE_RECURSE ${OUT})
+execute_process(COMMAND ${GENERATOR} --out ${OUT} ${NAMES} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "generator failed: ${status}")
+endif()
+foreach(name ${NAMES})
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/${name} ${REFERENCE}/${name} RESULT_VARIABLE differ)
+    if(NOT differ EQUAL 0)
+        message(SEND_ERROR "${name} differs between two runs of the generator")
+    endif()
+endforeach()
+file(REMOVE_RECURSE ${OUT})
