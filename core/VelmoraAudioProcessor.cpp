@@ -1,5 +1,6 @@
 #include "VelmoraAudioProcessor.h"
 
+#include "core/SpringModelNamesStandIn.h"
 #include "editor/VelmoraProcessorEditor.h"
 
 VelmoraAudioProcessor::VelmoraAudioProcessor()
@@ -8,6 +9,8 @@ VelmoraAudioProcessor::VelmoraAudioProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
     setBypassed (false);
+    parameters.build (*this, VelmoraParameters::makeSpringTypeChoices (velmora::standInSpringModelNames()),
+                      [this] (const juce::String&, float) { parametersChanged.exchange (true); });
 }
 
 VelmoraAudioProcessor::~VelmoraAudioProcessor() = default;

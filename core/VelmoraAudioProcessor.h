@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/KestrelProcessor.h"
+#include "core/VelmoraParameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -27,6 +28,9 @@ public:
 
     /** The whole effect on one stereo block of n samples, in place; n is at most blockSize. */
     void processCore (juce::AudioBuffer<float>& block, int n) noexcept KESTREL_REALTIME;
+
+    /** The 35 parameters in member order; the framework owns the objects. */
+    VelmoraParameters parameters;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoraAudioProcessor)
