@@ -25,14 +25,20 @@ int legalTailBlockSize (int size)
 } // namespace
 
 GlobalSettings::GlobalSettings()
-    : productName (juce::String (velmora::identity::name).removeCharacters (" ")),
-      makerName (juce::String (velmora::identity::manufacturer).removeCharacters (" "))
+    : productName (juce::String (velmora::identity::name).removeCharacters (" "))
+    , makerName (juce::String (velmora::identity::manufacturer).removeCharacters (" "))
 {
 }
 
 //==============================================================================
-juce::String GlobalSettings::makerTag() const { return makerName.toUpperCase() + "_GLOBAL_SETTINGS"; }
-juce::String GlobalSettings::productTag() const { return productName + "_GLOBAL_SETTINGS"; }
+juce::String GlobalSettings::makerTag() const
+{
+    return makerName.toUpperCase() + "_GLOBAL_SETTINGS";
+}
+juce::String GlobalSettings::productTag() const
+{
+    return productName + "_GLOBAL_SETTINGS";
+}
 
 juce::XmlElement* GlobalSettings::loadMakerSettings()
 {
@@ -46,8 +52,14 @@ juce::XmlElement* GlobalSettings::loadProductSettings()
     return productSettings.get();
 }
 
-bool GlobalSettings::saveMakerSettings() { return writeFile (maker(), getMakerSettingsFile()); }
-bool GlobalSettings::saveProductSettings() { return writeFile (product(), getProductSettingsFile()); }
+bool GlobalSettings::saveMakerSettings()
+{
+    return writeFile (maker(), getMakerSettingsFile());
+}
+bool GlobalSettings::saveProductSettings()
+{
+    return writeFile (product(), getProductSettingsFile());
+}
 
 juce::XmlElement& GlobalSettings::maker()
 {
@@ -63,12 +75,13 @@ juce::XmlElement& GlobalSettings::product()
     return *productSettings;
 }
 
-std::unique_ptr<juce::XmlElement> GlobalSettings::readFile (const juce::File& file, const juce::String& defaultTag) const
+std::unique_ptr<juce::XmlElement> GlobalSettings::readFile (
+    const juce::File& file, const juce::String& defaultTag) const
 {
     std::unique_ptr<juce::XmlElement> parsed;
     if (const auto target = resolveInside (file); target != juce::File())
     {
-        if (! target.exists())
+        if (!target.exists())
             target.create(); // a first run leaves an empty file, as every later run expects
         // From text, not from the file: a document then cannot pull in other files as entities.
         if (Platform::isRegularFile (target) && target.getSize() <= maximumFileBytes)
@@ -89,7 +102,7 @@ bool GlobalSettings::writeFile (const juce::XmlElement& element, const juce::Fil
     const juce::TemporaryFile temporary (target);
     {
         juce::FileOutputStream out (temporary.getFile());
-        if (! out.openedOk())
+        if (!out.openedOk())
             return false;
         sortAttributes (element)->writeTo (out, {});
         out.flush();
@@ -104,9 +117,9 @@ std::unique_ptr<juce::XmlElement> GlobalSettings::sortAttributes (const juce::Xm
     juce::Array<int> order;
     for (int i = 0; i < element.getNumAttributes(); ++i)
         order.add (i);
-    std::stable_sort (order.begin(), order.end(), [&] (int a, int b) {
-        return element.getAttributeName (a).compareIgnoreCase (element.getAttributeName (b)) < 0;
-    });
+    std::stable_sort (order.begin(), order.end(),
+        [&] (int a, int b)
+        { return element.getAttributeName (a).compareIgnoreCase (element.getAttributeName (b)) < 0; });
 
     auto sorted = std::make_unique<juce::XmlElement> (element.getTagName());
     for (auto i : order)
@@ -125,16 +138,25 @@ juce::String GlobalSettings::getMakerString (const juce::String& key, const juce
     return maker().getStringAttribute (key, defaultValue);
 }
 
-void GlobalSettings::setMakerInt (const juce::String& key, int value) { maker().setAttribute (key, juce::String (value)); }
+void GlobalSettings::setMakerInt (const juce::String& key, int value)
+{
+    maker().setAttribute (key, juce::String (value));
+}
 
-void GlobalSettings::setMakerString (const juce::String& key, const juce::String& value) { maker().setAttribute (key, value); }
+void GlobalSettings::setMakerString (const juce::String& key, const juce::String& value)
+{
+    maker().setAttribute (key, value);
+}
 
 double GlobalSettings::getProductDouble (const juce::String& key, double defaultValue)
 {
     return product().getDoubleAttribute (key, defaultValue);
 }
 
-int GlobalSettings::getProductInt (const juce::String& key) { return product().getStringAttribute (key).getIntValue(); }
+int GlobalSettings::getProductInt (const juce::String& key)
+{
+    return product().getStringAttribute (key).getIntValue();
+}
 
 bool GlobalSettings::getProductBool (const juce::String& key, bool defaultValue)
 {
@@ -146,7 +168,10 @@ void GlobalSettings::setProductDouble (const juce::String& key, double value)
     product().setAttribute (key, juce::String (value));
 }
 
-void GlobalSettings::setProductInt (const juce::String& key, int value) { product().setAttribute (key, juce::String (value)); }
+void GlobalSettings::setProductInt (const juce::String& key, int value)
+{
+    product().setAttribute (key, juce::String (value));
+}
 
 juce::String GlobalSettings::getProductString (const juce::String& key, const juce::String& defaultValue)
 {
@@ -158,7 +183,10 @@ void GlobalSettings::setProductString (const juce::String& key, const juce::Stri
     product().setAttribute (key, value);
 }
 
-void GlobalSettings::removeProductValue (const juce::String& key) { product().removeAttribute (key); }
+void GlobalSettings::removeProductValue (const juce::String& key)
+{
+    product().removeAttribute (key);
+}
 
 GlobalSettings::MakerOptions GlobalSettings::getMakerOptions()
 {
@@ -212,10 +240,22 @@ juce::File GlobalSettings::childFolder (const juce::File& parent, const juce::St
     return parent == juce::File() ? juce::File() : ensureFolder (juce::File (parent.getFullPathName() + "/" + name));
 }
 
-juce::File GlobalSettings::getMakerFolder() const { return ensureFolder (makerFolderPath()); }
-juce::File GlobalSettings::getSettingsFolder() const { return childFolder (getMakerFolder(), "Settings"); }
-juce::File GlobalSettings::getTempFolder() const { return childFolder (getMakerFolder(), "Temp"); }
-juce::File GlobalSettings::getNewsFolder() const { return childFolder (getTempFolder(), "News"); }
+juce::File GlobalSettings::getMakerFolder() const
+{
+    return ensureFolder (makerFolderPath());
+}
+juce::File GlobalSettings::getSettingsFolder() const
+{
+    return childFolder (getMakerFolder(), "Settings");
+}
+juce::File GlobalSettings::getTempFolder() const
+{
+    return childFolder (getMakerFolder(), "Temp");
+}
+juce::File GlobalSettings::getNewsFolder() const
+{
+    return childFolder (getTempFolder(), "News");
+}
 
 juce::File GlobalSettings::getUserDataFolder() const
 {
@@ -249,7 +289,7 @@ juce::File GlobalSettings::getModuleFile()
 //==============================================================================
 juce::File GlobalSettings::resolveInside (const juce::File& path) const
 {
-    if (path == juce::File() || ! Platform::isLink (path))
+    if (path == juce::File() || !Platform::isLink (path))
         return path;
 
     const auto target = Platform::resolveLink (path);
@@ -279,6 +319,6 @@ juce::File GlobalSettings::ensureFolder (const juce::File& folder) const
     if (path.exists())
         return {};
     // mkdir never follows a link, so a link that appears in the meantime fails here.
-    return path.createDirectory().wasOk() && path.isDirectory() && ! Platform::isLink (path) ? path : juce::File();
+    return path.createDirectory().wasOk() && path.isDirectory() && !Platform::isLink (path) ? path : juce::File();
 }
 } // namespace kestrel

@@ -5,11 +5,11 @@
 namespace kestrel
 {
 KestrelParameterBool::KestrelParameterBool (const juce::ParameterID& nameAndVersion, bool defaultOn,
-                                            ValueChangedCallback callback, const juce::StringArray& labels)
+    ValueChangedCallback callback, const juce::StringArray& labels)
     : RangedAudioParameter ({ nameAndVersion.getParamID().removeCharacters (" "), nameAndVersion.getVersionHint() },
-                            nameAndVersion.getParamID()),
-      valueChangedCallback (std::move (callback)),
-      callbackName (getName (50))
+        nameAndVersion.getParamID())
+    , valueChangedCallback (std::move (callback))
+    , callbackName (getName (50))
 {
     const auto v = defaultOn ? 1.0f : 0.0f;
     value.store (v);
@@ -26,7 +26,8 @@ KestrelParameterBool::KestrelParameterBool (const juce::ParameterID& nameAndVers
         offWords.add (juce::translate (w).toLowerCase());
     offWords.add (offLabel.toLowerCase());
 
-    boolFromText = [onWords, offWords] (const juce::String& text) {
+    boolFromText = [onWords, offWords] (const juce::String& text)
+    {
         const auto t = text.toLowerCase();
         if (onWords.contains (t))
             return true;
@@ -52,7 +53,10 @@ juce::String KestrelParameterBool::getText (float normalisedValue, int maximumLe
     return textFromBool (normalisedValue >= 0.5f, maximumLength);
 }
 
-float KestrelParameterBool::getValueForText (const juce::String& text) const { return boolFromText (text) ? 1.0f : 0.0f; }
+float KestrelParameterBool::getValueForText (const juce::String& text) const
+{
+    return boolFromText (text) ? 1.0f : 0.0f;
+}
 
 //==============================================================================
 void KestrelParameterBool::resetSmoothing (double sampleRate, double rampSeconds) noexcept

@@ -20,7 +20,7 @@ public:
 
     /** labels: the off text at index 0, the on text at index 1. The ID is the name without spaces. */
     KestrelParameterBool (const juce::ParameterID& nameAndVersion, bool defaultOn, ValueChangedCallback callback,
-                          const juce::StringArray& labels);
+        const juce::StringArray& labels);
     ~KestrelParameterBool() override;
 
     float getValue() const override { return value.load (std::memory_order_acquire); }
@@ -50,9 +50,9 @@ public:
     float getSmoothedValue() const noexcept { return smoothedValue.getCurrentValue(); }
 
 private:
-    juce::NormalisableRange<float> range { 0.0f, 1.0f, 1.0f, 1.0f };
-    std::atomic<float> value { 0.0f };
-    std::atomic<float> defaultValue { 0.0f };
+    juce::NormalisableRange<float> range{ 0.0f, 1.0f, 1.0f, 1.0f };
+    std::atomic<float> value{ 0.0f };
+    std::atomic<float> defaultValue{ 0.0f };
     TextFunction textFromBool;
     ParseFunction boolFromText;
     ValueChangedCallback valueChangedCallback;

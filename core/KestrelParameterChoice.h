@@ -18,7 +18,7 @@ public:
     /** The ID is the name without spaces. Items are matched exactly (letter case included);
         a text that matches none selects the first item. */
     KestrelParameterChoice (const juce::ParameterID& nameAndVersion, float normalisedDefault,
-                            ValueChangedCallback callback, juce::StringArray choices);
+        ValueChangedCallback callback, juce::StringArray choices);
     ~KestrelParameterChoice() override;
 
     float getValue() const override;
@@ -43,8 +43,8 @@ private:
     float snappedFromNormalised (float normalisedValue) const noexcept;
 
     juce::NormalisableRange<float> range;
-    std::atomic<float> value { 0.0f };
-    std::atomic<float> defaultValue { 0.0f };
+    std::atomic<float> value{ 0.0f };
+    std::atomic<float> defaultValue{ 0.0f };
     TextFunction textFromIndex;
     ParseFunction indexFromText;
     ValueChangedCallback valueChangedCallback;

@@ -16,17 +16,23 @@ struct Unit
 };
 
 // NaN never reaches a range: it would pass every clamp.
-float clampNormalised (float v) noexcept { return std::isnan (v) ? 0.0f : juce::jlimit (0.0f, 1.0f, v); }
+float clampNormalised (float v) noexcept
+{
+    return std::isnan (v) ? 0.0f : juce::jlimit (0.0f, 1.0f, v);
+}
 
-float leadingNumber (const juce::String& text) { return (float) text.getDoubleValue(); }
+float leadingNumber (const juce::String& text)
+{
+    return (float) text.getDoubleValue();
+}
 
 Range logarithmic (float s, float e)
 {
     return { s, e,
-             [] (float start, float end, float v) { return std::exp (std::log (start) + (std::log (end) - std::log (start)) * v); },
-             [] (float start, float end, float x) {
-                 return x <= 0.0f ? 0.0f : (std::log (x) - std::log (start)) / (std::log (end) - std::log (start));
-             } };
+        [] (float start, float end, float v)
+        { return std::exp (std::log (start) + (std::log (end) - std::log (start)) * v); },
+        [] (float start, float end, float x)
+        { return x <= 0.0f ? 0.0f : (std::log (x) - std::log (start)) / (std::log (end) - std::log (start)); } };
 }
 
 Range linearGain (float s, float e)
@@ -36,24 +42,27 @@ Range linearGain (float s, float e)
     if (e > 1.0f)
         // square law up to unity in the lower half, linear above it
         return { s, e,
-                 [] (float start, float end, float v) {
-                     if (v <= 0.5f)
-                     {
-                         const auto r = (1.0f - start) * 2.0f * v + start;
-                         return r * r;
-                     }
-                     return (end - 1.0f) * 2.0f * (v - 0.5f) + 1.0f;
-                 },
-                 [] (float start, float end, float x) {
-                     return x <= 1.0f ? (std::sqrt (juce::jmax (0.0f, x)) - start) * 0.5f / (1.0f - start)
-                                      : 0.5f + 0.5f * (x - 1.0f) / (end - 1.0f);
-                 } };
+            [] (float start, float end, float v)
+            {
+                if (v <= 0.5f)
+                {
+                    const auto r = (1.0f - start) * 2.0f * v + start;
+                    return r * r;
+                }
+                return (end - 1.0f) * 2.0f * (v - 0.5f) + 1.0f;
+            },
+            [] (float start, float end, float x)
+            {
+                return x <= 1.0f ? (std::sqrt (juce::jmax (0.0f, x)) - start) * 0.5f / (1.0f - start)
+                                 : 0.5f + 0.5f * (x - 1.0f) / (end - 1.0f);
+            } };
     return { s, e,
-             [] (float start, float end, float v) {
-                 const auto r = (end - start) * v + start;
-                 return r * r;
-             },
-             [] (float start, float end, float x) { return (std::sqrt (juce::jmax (0.0f, x)) - start) / (end - start); } };
+        [] (float start, float end, float v)
+        {
+            const auto r = (end - start) * v + start;
+            return r * r;
+        },
+        [] (float start, float end, float x) { return (std::sqrt (juce::jmax (0.0f, x)) - start) / (end - start); } };
 }
 
 juce::String decibelText (float x, bool zeroIsMinusInfinity)
@@ -108,18 +117,22 @@ Unit unitFor (UnitSpec u)
     switch (u.kind)
     {
         case UnitKind::percent:
-            return { Range (0.0f, 1.0f), [] (float x, float, int) { return juce::String (KestrelParameterFloat::truncateForText (100.0f * x)) + "%"; },
-                     [] (const juce::String& t) { return leadingNumber (t) / 100.0f; } };
+            return { Range (0.0f, 1.0f),
+                [] (float x, float, int)
+                { return juce::String (KestrelParameterFloat::truncateForText (100.0f * x)) + "%"; },
+                [] (const juce::String& t) { return leadingNumber (t) / 100.0f; } };
         case UnitKind::bipolarPercent:
             return { Range (0.0f, 1.0f),
-                     [] (float x, float, int) -> juce::String {
-                         if (x > 0.5f)
-                             return "+" + juce::String (KestrelParameterFloat::truncateForText (200.0f * (x - 0.5f))) + "%";
-                         if (x < 0.5f)
-                             return "-" + juce::String (KestrelParameterFloat::truncateForText (100.0f * (1.0f - 2.0f * x))) + "%";
-                         return "off";
-                     },
-                     [] (const juce::String& t) { return 0.5f + leadingNumber (t) / 200.0f; } };
+                [] (float x, float, int) -> juce::String
+                {
+                    if (x > 0.5f)
+                        return "+" + juce::String (KestrelParameterFloat::truncateForText (200.0f * (x - 0.5f))) + "%";
+                    if (x < 0.5f)
+                        return "-" + juce::String (KestrelParameterFloat::truncateForText (100.0f * (1.0f - 2.0f * x)))
+                            + "%";
+                    return "off";
+                },
+                [] (const juce::String& t) { return 0.5f + leadingNumber (t) / 200.0f; } };
         case UnitKind::gain:
             return { linearGain (s, e), [] (float x, float, int) { return decibelText (x, true); }, gainFromText };
         case UnitKind::logGain:
@@ -127,46 +140,50 @@ Unit unitFor (UnitSpec u)
         case UnitKind::frequency:
             return { logarithmic (s, e), frequencyText, frequencyFromText };
         case UnitKind::steepFrequency:
-            return { Range (s, e, [] (float start, float end, float v) { return start + (end - start) * v * v * v * v; },
-                            [] (float start, float end, float x) {
-                                return std::pow (juce::jmax (0.0f, (x - start) / (end - start)), 0.25f);
-                            }),
-                     frequencyText, frequencyFromText };
+            return { Range (
+                         s, e, [] (float start, float end, float v) { return start + (end - start) * v * v * v * v; },
+                         [] (float start, float end, float x)
+                         { return std::pow (juce::jmax (0.0f, (x - start) / (end - start)), 0.25f); }),
+                frequencyText, frequencyFromText };
         case UnitKind::signedLinear:
             return { Range (s, e),
-                     [] (float x, float, int) {
-                         const auto t = KestrelParameterFloat::fixedText (x, 1);
-                         return x > 0.0f && t != "0.0" ? "+" + t : t;
-                     },
-                     leadingNumber };
+                [] (float x, float, int)
+                {
+                    const auto t = KestrelParameterFloat::fixedText (x, 1);
+                    return x > 0.0f && t != "0.0" ? "+" + t : t;
+                },
+                leadingNumber };
         case UnitKind::squareLaw:
-            return { Range (s, e, [] (float start, float end, float v) { return start + (end - start) * v * v; },
-                            [] (float start, float end, float x) {
-                                return std::sqrt (juce::jmax (0.0f, (x - start) / (end - start)));
-                            }),
-                     [] (float x, float, int) { return KestrelParameterFloat::fixedText (x, 1); }, leadingNumber };
+            return { Range (
+                         s, e, [] (float start, float end, float v) { return start + (end - start) * v * v; },
+                         [] (float start, float end, float x)
+                         { return std::sqrt (juce::jmax (0.0f, (x - start) / (end - start))); }),
+                [] (float x, float, int) { return KestrelParameterFloat::fixedText (x, 1); }, leadingNumber };
         case UnitKind::pan:
             return { Range (-100.0f, 100.0f),
-                     [] (float x, float, int) -> juce::String {
-                         if (x > 0.0f)
-                             return juce::String (KestrelParameterFloat::truncateForText (x)) + "R";
-                         if (x < 0.0f)
-                             return juce::String (KestrelParameterFloat::truncateForText (-x)) + "L";
-                         return "Center";
-                     },
-                     [] (const juce::String& t) { return t.containsIgnoreCase ("L") ? -leadingNumber (t) : leadingNumber (t); } };
+                [] (float x, float, int) -> juce::String
+                {
+                    if (x > 0.0f)
+                        return juce::String (KestrelParameterFloat::truncateForText (x)) + "R";
+                    if (x < 0.0f)
+                        return juce::String (KestrelParameterFloat::truncateForText (-x)) + "L";
+                    return "Center";
+                },
+                [] (const juce::String& t)
+                { return t.containsIgnoreCase ("L") ? -leadingNumber (t) : leadingNumber (t); } };
         case UnitKind::width:
             return { Range (0.0f, 1.0f),
-                     [] (float x, float, int) -> juce::String {
-                         if (x == 0.0f)
-                             return "mono";
-                         if (x == 0.5f)
-                             return "off";
-                         if (x == 1.0f)
-                             return "wide";
-                         return juce::String (KestrelParameterFloat::truncateForText (100.0f * x)) + "%";
-                     },
-                     [] (const juce::String& t) { return leadingNumber (t) / 100.0f; } };
+                [] (float x, float, int) -> juce::String
+                {
+                    if (x == 0.0f)
+                        return "mono";
+                    if (x == 0.5f)
+                        return "off";
+                    if (x == 1.0f)
+                        return "wide";
+                    return juce::String (KestrelParameterFloat::truncateForText (100.0f * x)) + "%";
+                },
+                [] (const juce::String& t) { return leadingNumber (t) / 100.0f; } };
         case UnitKind::offset:
             return { Range (-100.0f, 100.0f), offsetText, offsetFromText };
         case UnitKind::negativeOffset:
@@ -189,12 +206,12 @@ int decimalsOf (float interval)
 }
 } // namespace
 
-KestrelParameterFloat::KestrelParameterFloat (const juce::ParameterID& nameAndVersion, float normalisedDefault,
-                                              ValueChangedCallback callback, UnitSpec unit)
+KestrelParameterFloat::KestrelParameterFloat (
+    const juce::ParameterID& nameAndVersion, float normalisedDefault, ValueChangedCallback callback, UnitSpec unit)
     : RangedAudioParameter ({ nameAndVersion.getParamID().removeCharacters (" "), nameAndVersion.getVersionHint() },
-                            nameAndVersion.getParamID()),
-      valueChangedCallback (std::move (callback)),
-      callbackName (getName (50))
+        nameAndVersion.getParamID())
+    , valueChangedCallback (std::move (callback))
+    , callbackName (getName (50))
 {
     auto u = unitFor (unit);
     range = std::move (u.range);
@@ -204,22 +221,22 @@ KestrelParameterFloat::KestrelParameterFloat (const juce::ParameterID& nameAndVe
 }
 
 KestrelParameterFloat::KestrelParameterFloat (const juce::ParameterID& nameAndVersion, float normalisedDefault,
-                                              juce::NormalisableRange<float> r, TextFunction text, ParseFunction parse,
-                                              ValueChangedCallback callback)
+    juce::NormalisableRange<float> r, TextFunction text, ParseFunction parse, ValueChangedCallback callback)
     : RangedAudioParameter ({ nameAndVersion.getParamID().removeCharacters (" "), nameAndVersion.getVersionHint() },
-                            nameAndVersion.getParamID()),
-      range (std::move (r)),
-      textFromValue (std::move (text)),
-      valueFromText (std::move (parse)),
-      valueChangedCallback (std::move (callback)),
-      callbackName (getName (50))
+        nameAndVersion.getParamID())
+    , range (std::move (r))
+    , textFromValue (std::move (text))
+    , valueFromText (std::move (parse))
+    , valueChangedCallback (std::move (callback))
+    , callbackName (getName (50))
 {
-    if (! textFromValue)
-        textFromValue = [decimals = decimalsOf (range.interval)] (float x, float, int maximumLength) {
+    if (!textFromValue)
+        textFromValue = [decimals = decimalsOf (range.interval)] (float x, float, int maximumLength)
+        {
             const auto t = juce::String (x, decimals);
             return maximumLength > 0 ? t.substring (0, maximumLength) : t;
         };
-    if (! valueFromText)
+    if (!valueFromText)
         valueFromText = leadingNumber;
     initialise (normalisedDefault);
 }
@@ -257,7 +274,10 @@ float KestrelParameterFloat::snappedFromNormalised (float normalisedValue) const
     return range.snapToLegalValue (range.convertFrom0to1 (clampNormalised (normalisedValue)));
 }
 
-float KestrelParameterFloat::getValue() const { return range.convertTo0to1 (range.snapToLegalValue (get())); }
+float KestrelParameterFloat::getValue() const
+{
+    return range.convertTo0to1 (range.snapToLegalValue (get()));
+}
 
 void KestrelParameterFloat::setValue (float newNormalisedValue)
 {
@@ -273,7 +293,10 @@ float KestrelParameterFloat::getDefaultValue() const
     return range.convertTo0to1 (range.snapToLegalValue (defaultValue.load()));
 }
 
-int KestrelParameterFloat::getNumSteps() const { return juce::AudioProcessor::getDefaultNumParameterSteps(); }
+int KestrelParameterFloat::getNumSteps() const
+{
+    return juce::AudioProcessor::getDefaultNumParameterSteps();
+}
 
 juce::String KestrelParameterFloat::getText (float normalisedValue, int maximumLength) const
 {

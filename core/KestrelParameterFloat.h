@@ -43,14 +43,14 @@ public:
     using ParseFunction = std::function<float (const juce::String& text)>; // returns real units
 
     /** Range and texts from the unit kind. The ID is the name without spaces. */
-    KestrelParameterFloat (const juce::ParameterID& nameAndVersion, float normalisedDefault,
-                           ValueChangedCallback callback, UnitSpec unit);
+    KestrelParameterFloat (
+        const juce::ParameterID& nameAndVersion, float normalisedDefault, ValueChangedCallback callback, UnitSpec unit);
 
     /** A range and texts of the caller's; an empty text function writes the number with the
         decimals of the range's interval, an empty parse function reads a plain number. */
     KestrelParameterFloat (const juce::ParameterID& nameAndVersion, float normalisedDefault,
-                           juce::NormalisableRange<float> range, TextFunction textFromValue,
-                           ParseFunction valueFromText, ValueChangedCallback callback);
+        juce::NormalisableRange<float> range, TextFunction textFromValue, ParseFunction valueFromText,
+        ValueChangedCallback callback);
 
     ~KestrelParameterFloat() override;
 
@@ -91,8 +91,8 @@ private:
     void initialise (float normalisedDefault);
 
     juce::NormalisableRange<float> range;
-    std::atomic<float> value { 0.0f };
-    std::atomic<float> defaultValue { 0.0f };
+    std::atomic<float> value{ 0.0f };
+    std::atomic<float> defaultValue{ 0.0f };
     TextFunction textFromValue;
     ParseFunction valueFromText;
     ValueChangedCallback valueChangedCallback;

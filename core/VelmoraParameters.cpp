@@ -9,7 +9,10 @@ using kestrel::UnitKind;
 
 namespace
 {
-float leadingNumber (const juce::String& text) { return (float) text.getDoubleValue(); }
+float leadingNumber (const juce::String& text)
+{
+    return (float) text.getDoubleValue();
+}
 
 juce::String stereoWidthText (float, float v, int)
 {
@@ -38,8 +41,9 @@ float irPitchFromText (const juce::String& text)
 juce::NormalisableRange<float> midQRange()
 {
     return { 0.5f, 2.0f,
-             [] (float s, float e, float v) { return std::exp (std::log (s) + (std::log (e) - std::log (s)) * v); },
-             [] (float s, float e, float x) { return x <= 0.0f ? 0.0f : (std::log (x) - std::log (s)) / (std::log (e) - std::log (s)); } };
+        [] (float s, float e, float v) { return std::exp (std::log (s) + (std::log (e) - std::log (s)) * v); },
+        [] (float s, float e, float x)
+        { return x <= 0.0f ? 0.0f : (std::log (x) - std::log (s)) / (std::log (e) - std::log (s)); } };
 }
 
 juce::NormalisableRange<float> identityRange()
@@ -58,12 +62,13 @@ juce::StringArray VelmoraParameters::makeSpringTypeChoices (const juce::StringAr
 }
 
 void VelmoraParameters::build (juce::AudioProcessor& processor, const juce::StringArray& springTypeChoices,
-                               const kestrel::ValueChangedCallback& callback)
+    const kestrel::ValueChangedCallback& callback)
 {
     jassert (input == nullptr); // once per processor
 
     // Host order. Each goes to the processor right away: it owns them from then on.
-    const auto add = [&processor] (auto* parameter, auto*& slot) {
+    const auto add = [&processor] (auto* parameter, auto*& slot)
+    {
         processor.addParameter (parameter);
         slot = parameter;
     };
@@ -71,10 +76,13 @@ void VelmoraParameters::build (juce::AudioProcessor& processor, const juce::Stri
         return new KestrelParameterFloat ({ name, 1 }, normalisedDefault, callback, { kind, minimum, maximum });
     };
     const auto own = [&] (const char* name, float normalisedDefault, juce::NormalisableRange<float> range,
-                          KestrelParameterFloat::TextFunction text, KestrelParameterFloat::ParseFunction parse) {
-        return new KestrelParameterFloat ({ name, 1 }, normalisedDefault, std::move (range), std::move (text), std::move (parse), callback);
+                         KestrelParameterFloat::TextFunction text, KestrelParameterFloat::ParseFunction parse)
+    {
+        return new KestrelParameterFloat (
+            { name, 1 }, normalisedDefault, std::move (range), std::move (text), std::move (parse), callback);
     };
-    const auto onOff = [&] (const char* name, bool defaultOn, const char* offLabel = "off", const char* onLabel = "on") {
+    const auto onOff = [&] (const char* name, bool defaultOn, const char* offLabel = "off", const char* onLabel = "on")
+    {
         return new KestrelParameterBool ({ name, 1 }, defaultOn, callback, { offLabel, onLabel });
     };
 
@@ -89,16 +97,22 @@ void VelmoraParameters::build (juce::AudioProcessor& processor, const juce::Stri
     add (unit ("Noise", 0.1f, UnitKind::percent, 0.0f, 1.0f), noise);
     add (onOff ("Noise Envelope", false), noiseEnvelope);
     add (own ("Stereo Width", 0.5f, { 0.0f, 1.0f }, stereoWidthText, stereoWidthFromText), stereoWidth);
-    add (own ("Pre-Delay", 0.0f, { 0.0f, 1.0f }, [] (float, float v, int) { return juce::String (KestrelParameterFloat::truncateForText (200.0f * v)) + "ms"; },
-              [] (const juce::String& t) { return leadingNumber (t) / 200.0f; }),
-         preDelay);
+    add (own (
+             "Pre-Delay", 0.0f, { 0.0f, 1.0f },
+             [] (float, float v, int)
+             { return juce::String (KestrelParameterFloat::truncateForText (200.0f * v)) + "ms"; },
+             [] (const juce::String& t) { return leadingNumber (t) / 200.0f; }),
+        preDelay);
     add (unit ("Emphasis", 0.0f, UnitKind::gain, 1.0f, 4.0f), emphasis);
     add (unit ("Compress", 0.0f, UnitKind::percent, 0.0f, 1.0f), compress);
     add (unit ("Bass Gain", 0.5f, UnitKind::logGain, 0.1f, 10.0f), bassGain);
     add (unit ("Bass Frequency", 0.5f, UnitKind::frequency, 20.0f, 1000.0f), bassFrequency);
     add (unit ("Mid Gain", 0.5f, UnitKind::logGain, 0.1f, 10.0f), midGain);
     add (unit ("Mid Frequency", 0.5f, UnitKind::frequency, 500.0f, 5000.0f), midFrequency);
-    add (own ("Mid Q", 0.5f, midQRange(), [] (float x, float, int) { return KestrelParameterFloat::fixedText (x, 1); }, leadingNumber), midQ);
+    add (own (
+             "Mid Q", 0.5f, midQRange(), [] (float x, float, int) { return KestrelParameterFloat::fixedText (x, 1); },
+             leadingNumber),
+        midQ);
     add (unit ("Treble Gain", 0.5f, UnitKind::logGain, 0.1f, 10.0f), trebleGain);
     add (unit ("Treble Frequency", 0.5f, UnitKind::frequency, 1000.0f, 20000.0f), trebleFrequency);
     add (onOff ("EQ Mode", true), eqMode);
@@ -116,9 +130,8 @@ void VelmoraParameters::build (juce::AudioProcessor& processor, const juce::Stri
     add (unit ("IR Fade Out Curve", 0.5f, UnitKind::percent, 0.0f, 1.0f), irFadeOutCurve);
     add (onOff ("IR Editor Enable", true, "disabled", "enabled"), irEditorEnable);
 
-    table = { input,       drive,         inputLowPass,  inputHighPass, springType,     preDelay,   decay,
-              phaseInvert, hq,            noise,         noiseEnvelope, stereoWidth,    emphasis,   compress,
-              bassGain,    bassFrequency, midGain,       midFrequency,  midQ,           trebleGain, trebleFrequency,
-              eqMode,      eqEnable,      softClip,      wet,           dry,            bypass,     irPitch,
-              irStart,     irEnd,         irFadeIn,      irFadeInCurve, irFadeOut,      irFadeOutCurve, irEditorEnable };
+    table = { input, drive, inputLowPass, inputHighPass, springType, preDelay, decay, phaseInvert, hq, noise,
+        noiseEnvelope, stereoWidth, emphasis, compress, bassGain, bassFrequency, midGain, midFrequency, midQ,
+        trebleGain, trebleFrequency, eqMode, eqEnable, softClip, wet, dry, bypass, irPitch, irStart, irEnd, irFadeIn,
+        irFadeInCurve, irFadeOut, irFadeOutCurve, irEditorEnable };
 }

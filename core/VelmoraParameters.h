@@ -19,7 +19,7 @@ public:
 
     /** Call once, from the processor's constructor. Every parameter gets the callback. */
     void build (juce::AudioProcessor& processor, const juce::StringArray& springTypeChoices,
-                const kestrel::ValueChangedCallback& callback);
+        const kestrel::ValueChangedCallback& callback);
 
     /** Member order (Pre-Delay sixth), which the state, presets and editor walk. Null before build(). */
     juce::RangedAudioParameter* operator[] (int memberIndex) const { return table[(size_t) memberIndex]; }
@@ -62,5 +62,5 @@ public:
     kestrel::KestrelParameterBool* irEditorEnable = nullptr;
 
 private:
-    std::array<juce::RangedAudioParameter*, count> table {};
+    std::array<juce::RangedAudioParameter*, count> table{};
 };

@@ -33,7 +33,7 @@ juce::String homeFolder()
 
     auto size = sysconf (_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer ((size_t) (size > 0 ? size : 16384));
-    passwd entry {};
+    passwd entry{};
     passwd* found = nullptr;
     if (getpwuid_r (getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
         return usableFolder (found->pw_dir);
@@ -53,16 +53,20 @@ juce::String Platform::getCommonDocumentsPath()
 
 bool Platform::isLink (const juce::File& path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return path.getFullPathName().isNotEmpty() && lstat (path.getFullPathName().toRawUTF8(), &info) == 0
-           && S_ISLNK (info.st_mode);
+        && S_ISLNK (info.st_mode);
 }
 
 bool Platform::isRegularFile (const juce::File& path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return path.getFullPathName().isNotEmpty() && stat (path.getFullPathName().toRawUTF8(), &info) == 0
-           && S_ISREG (info.st_mode);
+        && S_ISREG (info.st_mode);
 }
 
 juce::File Platform::resolveLink (const juce::File& path)
@@ -77,7 +81,7 @@ juce::File Platform::resolveLink (const juce::File& path)
 
 juce::File Platform::getModuleFile (const void* addressInModule)
 {
-    Dl_info info {};
+    Dl_info info{};
     if (dladdr (addressInModule, &info) == 0 || info.dli_fname == nullptr || info.dli_fname[0] == 0)
         return {};
 
