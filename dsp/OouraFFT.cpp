@@ -2,6 +2,11 @@
 
 #include <cassert>
 #include <cmath>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(_M_X64)
+ #include <immintrin.h>
+#endif
 
 // The routines below follow Takuya Ooura's general-purpose FFT package (fft4g, rdft and
 // its helpers) step for step; only the wrapper at the end of the file is our own.
@@ -23,11 +28,12 @@ void bitrv2 (int n, int* ip, double* a) noexcept
     const int m2 = 2 * m;
     auto swap = [a] (int j1, int k1)
     {
-        const double xr = a[j1], xi = a[j1 + 1];
-        a[j1] = a[k1];
-        a[j1 + 1] = a[k1 + 1];
-        a[k1] = xr;
-        a[k1 + 1] = xi;
+        // both parts at once: one 16-byte move each way
+        double x[2], y[2];
+        std::memcpy (x, a + j1, sizeof (x));
+        std::memcpy (y, a + k1, sizeof (y));
+        std::memcpy (a + j1, y, sizeof (y));
+        std::memcpy (a + k1, x, sizeof (x));
     };
     if ((m << 3) == l)
     {
@@ -494,6 +500,403 @@ void rftbsub (int n, double* a, int nc, const double* c) noexcept
     a[m + 1] = -a[m + 1];
 }
 
+#if defined(__x86_64__) || defined(_M_X64)
+// AVX2/FMA forms of the radix-4 passes: two neighbouring complex values per register, which
+// share their twiddle factors in these loops. Same butterflies, same order; only the rounding
+// of the twiddle products may differ in the last bit.
+#define KESTREL_AVX2 __attribute__ ((target ("avx2,fma")))
+
+KESTREL_AVX2 inline __m256d swapParts (__m256d x) noexcept { return _mm256_permute_pd (x, 0b0101); }
+
+KESTREL_AVX2 inline __m256d conjugate (__m256d x) noexcept
+{
+    return _mm256_xor_pd (x, _mm256_set_pd (-0.0, 0.0, -0.0, 0.0));
+}
+
+// x times the complex constant (wr, wi)
+KESTREL_AVX2 inline __m256d twiddle (__m256d x, __m256d wr, __m256d wi) noexcept
+{
+    return _mm256_fmaddsub_pd (x, wr, _mm256_mul_pd (swapParts (x), wi));
+}
+
+struct Twiddles
+{
+    __m256d w1r, w1i, w2r, w2i, w3r, w3i;
+};
+
+KESTREL_AVX2 inline Twiddles makeTwiddles (double w1r, double w1i, double w2r, double w2i, double w3r, double w3i) noexcept
+{
+    return { _mm256_set1_pd (w1r), _mm256_set1_pd (w1i), _mm256_set1_pd (w2r),
+             _mm256_set1_pd (w2i), _mm256_set1_pd (w3r), _mm256_set1_pd (w3i) };
+}
+
+// One radix-4 butterfly on the complex pairs at j, j+l, j+2l, j+3l (doubles).
+template <bool rotate>
+KESTREL_AVX2 inline void butterfly4 (double* a, int j, int l, const Twiddles& w) noexcept
+{
+    const __m256d p0 = _mm256_loadu_pd (a + j), p1 = _mm256_loadu_pd (a + j + l);
+    const __m256d p2 = _mm256_loadu_pd (a + j + 2 * l), p3 = _mm256_loadu_pd (a + j + 3 * l);
+    const __m256d x0 = _mm256_add_pd (p0, p1), x1 = _mm256_sub_pd (p0, p1);
+    const __m256d x2 = _mm256_add_pd (p2, p3), x3 = _mm256_sub_pd (p2, p3);
+    const __m256d s3 = swapParts (x3);
+    const __m256d plusI = _mm256_addsub_pd (x1, s3);                                   // x1 + i·x3
+    const __m256d minusI = _mm256_addsub_pd (x1, _mm256_sub_pd (_mm256_setzero_pd(), s3)); // x1 − i·x3
+    _mm256_storeu_pd (a + j, _mm256_add_pd (x0, x2));
+    if constexpr (rotate)
+    {
+        _mm256_storeu_pd (a + j + 2 * l, twiddle (_mm256_sub_pd (x0, x2), w.w2r, w.w2i));
+        _mm256_storeu_pd (a + j + l, twiddle (plusI, w.w1r, w.w1i));
+        _mm256_storeu_pd (a + j + 3 * l, twiddle (minusI, w.w3r, w.w3i));
+    }
+    else
+    {
+        _mm256_storeu_pd (a + j + 2 * l, _mm256_sub_pd (x0, x2));
+        _mm256_storeu_pd (a + j + l, plusI);
+        _mm256_storeu_pd (a + j + 3 * l, minusI);
+    }
+}
+
+// The same butterfly one complex value per register, for the first pass (stride 2 doubles).
+KESTREL_AVX2 inline __m128d swapParts (__m128d x) noexcept { return _mm_permute_pd (x, 0b01); }
+
+KESTREL_AVX2 inline __m128d twiddle (__m128d x, double wr, double wi) noexcept
+{
+    return _mm_fmaddsub_pd (x, _mm_set1_pd (wr), _mm_mul_pd (swapParts (x), _mm_set1_pd (wi)));
+}
+
+struct Twiddle1
+{
+    double w1r, w1i, w2r, w2i, w3r, w3i;
+};
+
+template <bool rotate>
+KESTREL_AVX2 inline void butterfly4Single (double* a, int j, const Twiddle1& w) noexcept
+{
+    const __m128d p0 = _mm_loadu_pd (a + j), p1 = _mm_loadu_pd (a + j + 2);
+    const __m128d p2 = _mm_loadu_pd (a + j + 4), p3 = _mm_loadu_pd (a + j + 6);
+    const __m128d x0 = _mm_add_pd (p0, p1), x1 = _mm_sub_pd (p0, p1);
+    const __m128d x2 = _mm_add_pd (p2, p3), x3 = _mm_sub_pd (p2, p3);
+    const __m128d s3 = swapParts (x3);
+    const __m128d plusI = _mm_addsub_pd (x1, s3);
+    const __m128d minusI = _mm_addsub_pd (x1, _mm_sub_pd (_mm_setzero_pd(), s3));
+    _mm_storeu_pd (a + j, _mm_add_pd (x0, x2));
+    if constexpr (rotate)
+    {
+        _mm_storeu_pd (a + j + 4, twiddle (_mm_sub_pd (x0, x2), w.w2r, w.w2i));
+        _mm_storeu_pd (a + j + 2, twiddle (plusI, w.w1r, w.w1i));
+        _mm_storeu_pd (a + j + 6, twiddle (minusI, w.w3r, w.w3i));
+    }
+    else
+    {
+        _mm_storeu_pd (a + j + 4, _mm_sub_pd (x0, x2));
+        _mm_storeu_pd (a + j + 2, plusI);
+        _mm_storeu_pd (a + j + 6, minusI);
+    }
+}
+
+KESTREL_AVX2 void cft1stAvx2 (int n, double* a, const double* w) noexcept
+{
+    butterfly4Single<false> (a, 0, {});
+    const double wk1r = w[2];
+    butterfly4Single<true> (a, 8, { wk1r, wk1r, 0.0, 1.0, -wk1r, wk1r });
+    int k1 = 0;
+    for (int j = 16; j < n; j += 16)
+    {
+        k1 += 2;
+        const int k2 = 2 * k1;
+        const double wk2r = w[k1];
+        const double wk2i = w[k1 + 1];
+        double w1r = w[k2];
+        double w1i = w[k2 + 1];
+        butterfly4Single<true> (a, j, { w1r, w1i, wk2r, wk2i, w1r - 2 * wk2i * w1i, 2 * wk2i * w1r - w1i });
+        w1r = w[k2 + 2];
+        w1i = w[k2 + 3];
+        butterfly4Single<true> (a, j + 8, { w1r, w1i, -wk2i, wk2r, w1r - 2 * wk2r * w1i, 2 * wk2r * w1r - w1i });
+    }
+}
+
+// The real-split passes, one complex value per register: for a pair j, k = n - j,
+// x = a[j] - conj (a[k]) and y = x times the split twiddle.
+template <bool backward>
+KESTREL_AVX2 void rftsubAvx2 (int n, double* a, int nc, const double* c) noexcept
+{
+    const int m = n >> 1;
+    const int ks = 2 * nc / m;
+    const __m128d conjugateMask = _mm_set_pd (-0.0, 0.0);
+    if constexpr (backward)
+        a[1] = -a[1];
+    int kk = 0;
+    for (int j = 2; j < m; j += 2)
+    {
+        const int k = n - j;
+        kk += ks;
+        const double wkr = 0.5 - c[nc - kk];
+        const double wki = c[kk];
+        const __m128d aj = _mm_loadu_pd (a + j), ak = _mm_loadu_pd (a + k);
+        const __m128d x = _mm_sub_pd (aj, _mm_xor_pd (ak, conjugateMask));
+        if constexpr (backward)
+        {
+            const __m128d y = twiddle (x, wkr, -wki);
+            _mm_storeu_pd (a + j, _mm_xor_pd (_mm_sub_pd (aj, y), conjugateMask));
+            _mm_storeu_pd (a + k, _mm_xor_pd (_mm_add_pd (ak, _mm_xor_pd (y, conjugateMask)), conjugateMask));
+        }
+        else
+        {
+            const __m128d y = twiddle (x, wkr, wki);
+            _mm_storeu_pd (a + j, _mm_sub_pd (aj, y));
+            _mm_storeu_pd (a + k, _mm_add_pd (ak, _mm_xor_pd (y, conjugateMask)));
+        }
+    }
+    if constexpr (backward)
+        a[m + 1] = -a[m + 1];
+}
+
+KESTREL_AVX2 void cftmdlAvx2 (int n, int l, double* a, const double* w) noexcept
+{
+    const int m = l << 2;
+    const Twiddles none {};
+    for (int j = 0; j < l; j += 4)
+        butterfly4<false> (a, j, l, none);
+
+    const double wk1r = w[2];
+    const auto eighth = makeTwiddles (wk1r, wk1r, 0.0, 1.0, -wk1r, wk1r);
+    for (int j = m; j < l + m; j += 4)
+        butterfly4<true> (a, j, l, eighth);
+
+    int k1 = 0;
+    const int m2 = 2 * m;
+    for (int k = m2; k < n; k += m2)
+    {
+        k1 += 2;
+        const int k2 = 2 * k1;
+        const double wk2r = w[k1];
+        const double wk2i = w[k1 + 1];
+        double w1r = w[k2];
+        double w1i = w[k2 + 1];
+        const auto first = makeTwiddles (w1r, w1i, wk2r, wk2i, w1r - 2 * wk2i * w1i, 2 * wk2i * w1r - w1i);
+        for (int j = k; j < l + k; j += 4)
+            butterfly4<true> (a, j, l, first);
+
+        w1r = w[k2 + 2];
+        w1i = w[k2 + 3];
+        const auto second = makeTwiddles (w1r, w1i, -wk2i, wk2r, w1r - 2 * wk2r * w1i, 2 * wk2r * w1r - w1i);
+        for (int j = k + m; j < l + (k + m); j += 4)
+            butterfly4<true> (a, j, l, second);
+    }
+}
+
+// The closing pass of cftfsub (forward) or cftbsub (backward, conjugated).
+template <bool backward>
+KESTREL_AVX2 void lastPassAvx2 (int n, int l, double* a) noexcept
+{
+    if ((l << 2) == n)
+    {
+        const Twiddles none {};
+        for (int j = 0; j < l; j += 4)
+        {
+            butterfly4<false> (a, j, l, none);
+            if constexpr (backward)
+                for (int q = 0; q < 4; ++q)
+                    _mm256_storeu_pd (a + j + q * l, conjugate (_mm256_loadu_pd (a + j + q * l)));
+        }
+    }
+    else
+    {
+        for (int j = 0; j < l; j += 4)
+        {
+            const __m256d p0 = _mm256_loadu_pd (a + j), p1 = _mm256_loadu_pd (a + j + l);
+            __m256d sum = _mm256_add_pd (p0, p1), difference = _mm256_sub_pd (p0, p1);
+            if constexpr (backward)
+            {
+                sum = conjugate (sum);
+                difference = conjugate (difference);
+            }
+            _mm256_storeu_pd (a + j, sum);
+            _mm256_storeu_pd (a + j + l, difference);
+        }
+    }
+}
+
+template <bool backward>
+KESTREL_AVX2 void cftsubAvx2 (int n, double* a, const double* w) noexcept
+{
+    int l = 2;
+    if (n > 8)
+    {
+        cft1stAvx2 (n, a, w);
+        l = 8;
+        while ((l << 2) < n)
+        {
+            cftmdlAvx2 (n, l, a, w);
+            l <<= 2;
+        }
+    }
+    if (l >= 4)
+        lastPassAvx2<backward> (n, l, a);
+    else if (backward)
+        cftbsub (n, a, w);
+    else
+        cftfsub (n, a, w);
+}
+
+const bool useAvx2 = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+}();
+
+void cftfsubFast (int n, double* a, const double* w) noexcept
+{
+    if (useAvx2)
+        cftsubAvx2<false> (n, a, w);
+    else
+        cftfsub (n, a, w);
+}
+
+void cftbsubFast (int n, double* a, const double* w) noexcept
+{
+    if (useAvx2)
+        cftsubAvx2<true> (n, a, w);
+    else
+        cftbsub (n, a, w);
+}
+void rftfsubFast (int n, double* a, int nc, const double* c) noexcept
+{
+    if (useAvx2)
+        rftsubAvx2<false> (n, a, nc, c);
+    else
+        rftfsub (n, a, nc, c);
+}
+
+void rftbsubFast (int n, double* a, int nc, const double* c) noexcept
+{
+    if (useAvx2)
+        rftsubAvx2<true> (n, a, nc, c);
+    else
+        rftbsub (n, a, nc, c);
+}
+KESTREL_AVX2 void packForwardAvx2 (const double* a, float* re, float* im, size_t half) noexcept
+{
+    size_t k = 0;
+    const __m128 negate = _mm_set1_ps (-0.0f);
+    for (; k + 4 <= half; k += 4)
+    {
+        const __m128 f0 = _mm256_cvtpd_ps (_mm256_loadu_pd (a + 2 * k));
+        const __m128 f1 = _mm256_cvtpd_ps (_mm256_loadu_pd (a + 2 * k + 4));
+        _mm_storeu_ps (re + k, _mm_shuffle_ps (f0, f1, _MM_SHUFFLE (2, 0, 2, 0)));
+        _mm_storeu_ps (im + k, _mm_xor_ps (_mm_shuffle_ps (f0, f1, _MM_SHUFFLE (3, 1, 3, 1)), negate));
+    }
+    for (; k < half; ++k)
+    {
+        re[k] = (float) a[2 * k];
+        im[k] = (float) -a[2 * k + 1];
+    }
+}
+
+KESTREL_AVX2 void unpackInverseAvx2 (double* a, const float* re, const float* im, size_t half) noexcept
+{
+    size_t k = 0;
+    const __m128 negate = _mm_set1_ps (-0.0f);
+    for (; k + 4 <= half; k += 4)
+    {
+        const __m128 r = _mm_loadu_ps (re + k);
+        const __m128 i = _mm_xor_ps (_mm_loadu_ps (im + k), negate);
+        _mm256_storeu_pd (a + 2 * k, _mm256_cvtps_pd (_mm_unpacklo_ps (r, i)));
+        _mm256_storeu_pd (a + 2 * k + 4, _mm256_cvtps_pd (_mm_unpackhi_ps (r, i)));
+    }
+    for (; k < half; ++k)
+    {
+        a[2 * k] = (double) re[k];
+        a[2 * k + 1] = (double) -im[k];
+    }
+}
+
+KESTREL_AVX2 void widenAvx2 (const float* in, double* a, size_t n) noexcept
+{
+    for (size_t i = 0; i < n; ++i)
+        a[i] = (double) in[i];
+}
+
+KESTREL_AVX2 void narrowAvx2 (const double* a, float* out, size_t n, double scale) noexcept
+{
+    for (size_t i = 0; i < n; ++i)
+        out[i] = (float) (a[i] * scale);
+}
+
+void packForward (const double* a, float* re, float* im, size_t half) noexcept
+{
+    if (useAvx2)
+        return packForwardAvx2 (a, re, im, half);
+    for (size_t k = 0; k < half; ++k)
+    {
+        re[k] = (float) a[2 * k];
+        im[k] = (float) -a[2 * k + 1];
+    }
+}
+
+void unpackInverse (double* a, const float* re, const float* im, size_t half) noexcept
+{
+    if (useAvx2)
+        return unpackInverseAvx2 (a, re, im, half);
+    for (size_t k = 0; k < half; ++k)
+    {
+        a[2 * k] = (double) re[k];
+        a[2 * k + 1] = (double) -im[k];
+    }
+}
+
+void widen (const float* in, double* a, size_t n) noexcept
+{
+    if (useAvx2)
+        return widenAvx2 (in, a, n);
+    for (size_t i = 0; i < n; ++i)
+        a[i] = (double) in[i];
+}
+
+void narrow (const double* a, float* out, size_t n, double scale) noexcept
+{
+    if (useAvx2)
+        return narrowAvx2 (a, out, n, scale);
+    for (size_t i = 0; i < n; ++i)
+        out[i] = (float) (a[i] * scale);
+}
+#else
+void cftfsubFast (int n, double* a, const double* w) noexcept { cftfsub (n, a, w); }
+void cftbsubFast (int n, double* a, const double* w) noexcept { cftbsub (n, a, w); }
+void rftfsubFast (int n, double* a, int nc, const double* c) noexcept { rftfsub (n, a, nc, c); }
+void rftbsubFast (int n, double* a, int nc, const double* c) noexcept { rftbsub (n, a, nc, c); }
+
+void packForward (const double* a, float* re, float* im, size_t half) noexcept
+{
+    for (size_t k = 0; k < half; ++k)
+    {
+        re[k] = (float) a[2 * k];
+        im[k] = (float) -a[2 * k + 1];
+    }
+}
+
+void unpackInverse (double* a, const float* re, const float* im, size_t half) noexcept
+{
+    for (size_t k = 0; k < half; ++k)
+    {
+        a[2 * k] = (double) re[k];
+        a[2 * k + 1] = (double) -im[k];
+    }
+}
+
+void widen (const float* in, double* a, size_t n) noexcept
+{
+    for (size_t i = 0; i < n; ++i)
+        a[i] = (double) in[i];
+}
+
+void narrow (const double* a, float* out, size_t n, double scale) noexcept
+{
+    for (size_t i = 0; i < n; ++i)
+        out[i] = (float) (a[i] * scale);
+}
+#endif
+
 // The tables are built by init(), so the size checks that open Ooura's rdft never fire here.
 void rdft (int n, int isgn, double* a, int* ip, double* w) noexcept
 {
@@ -514,8 +917,8 @@ void rdft (int n, int isgn, double* a, int* ip, double* w) noexcept
         if (n > 4)
         {
             bitrv2 (n, ip + 2, a);
-            cftfsub (n, a, w);
-            rftfsub (n, a, nc, w + nw);
+            cftfsubFast (n, a, w);
+            rftfsubFast (n, a, nc, w + nw);
         }
         else if (n == 4)
         {
@@ -531,9 +934,9 @@ void rdft (int n, int isgn, double* a, int* ip, double* w) noexcept
         a[0] -= a[1];
         if (n > 4)
         {
-            rftbsub (n, a, nc, w + nw);
+            rftbsubFast (n, a, nc, w + nw);
             bitrv2 (n, ip + 2, a);
-            cftbsub (n, a, w);
+            cftbsubFast (n, a, w);
         }
         else if (n == 4)
         {
@@ -569,17 +972,12 @@ void OouraFFT::forward (const float* input, float* re, float* im) noexcept
         return;
 
     double* a = work.data();
-    for (size_t i = 0; i < size; ++i)
-        a[i] = (double) input[i];
+    widen (input, a, size);
 
     rdft ((int) size, +1, a, ip.data(), w.data());
 
     const size_t half = size / 2;
-    for (size_t k = 0; k < half; ++k)
-    {
-        re[k] = (float) a[2 * k];
-        im[k] = (float) -a[2 * k + 1];
-    }
+    packForward (a, re, im, half);
     re[half] = (float) a[1]; // Ooura keeps the Nyquist term in slot 1
     im[0] = 0.0f;
     im[half] = 0.0f;
@@ -592,18 +990,12 @@ void OouraFFT::inverse (float* output, const float* re, const float* im) noexcep
 
     double* a = work.data();
     const size_t half = size / 2;
-    for (size_t k = 0; k < half; ++k)
-    {
-        a[2 * k] = (double) re[k];
-        a[2 * k + 1] = (double) -im[k];
-    }
+    unpackInverse (a, re, im, half);
     a[1] = (double) re[half];
 
     rdft ((int) size, -1, a, ip.data(), w.data());
 
-    const double scale = 2.0 / (double) size;
-    for (size_t i = 0; i < size; ++i)
-        output[i] = (float) (a[i] * scale);
+    narrow (a, output, size, 2.0 / (double) size);
 }
 
 } // namespace kestrel::details
