@@ -5,6 +5,7 @@
 
 #include <BinaryData.h>
 #include <juce_events/juce_events.h>
+#include <thread>
 
 namespace
 {
@@ -200,22 +201,44 @@ SpringModel SharedData::getSpringModel (int index) const
 
 SharedData::ImageSet SharedData::loadImages() const
 {
+    // Decoding is most of the work (some 30 Mpx): the PNGs decode side by side.
+    struct Job
+    {
+        juce::Image* target;
+        const void* data;
+        juce::uint64 size;
+    };
     ImageSet set;
+    std::vector<Job> jobs;
     for (int i = 0; i < guiImageCount; ++i)
     {
         if (i == 2)
             continue;
         const auto png = embedded (velmora::artwork::guiImageResources[i]);
-        set.gui[i] = decodePng (png.data, png.size);
-        if (threadShouldExit())
-            return set;
+        jobs.push_back ({ &set.gui[i], png.data, png.size });
     }
+    for (int i = 0; i < pictureCount && i < modelCount; ++i)
+        jobs.push_back ({ &set.pictures[i], models.getReference (i).pictureData, models.getReference (i).pictureSize });
+
+    std::atomic<size_t> next { 0 };
+    auto decodeSome = [&]
+    {
+        for (auto j = next++; j < jobs.size() && ! threadShouldExit(); j = next++)
+            *jobs[j].target = decodePng (jobs[j].data, jobs[j].size);
+    };
+    std::vector<std::thread> helpers;
+    const auto extra = juce::jlimit (0, 3, (int) std::thread::hardware_concurrency() - 1);
+    for (int i = 0; i < extra; ++i)
+        helpers.emplace_back (decodeSome);
+    decodeSome();
+    for (auto& h : helpers)
+        h.join();
+    if (threadShouldExit())
+        return set;
+
     // the bypass meter: the same strip, grey
     set.gui[2] = set.gui[1].createCopy();
     set.gui[2].desaturate();
-
-    for (int i = 0; i < pictureCount && i < modelCount; ++i)
-        set.pictures[i] = decodePng (models.getReference (i).pictureData, models.getReference (i).pictureSize);
 
     for (const auto stereo : { 8, 17, 18 })
     {

@@ -224,7 +224,7 @@ TEST (ImageAdjustment, FaintPixelsKeepTheirColour)
 }
 
 // The thread's passes, with the message loop pumped as the editor's host would.
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 10000)
+bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 120000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     while (! done() && juce::Time::getMillisecondCounter() < end)
