@@ -1,5 +1,8 @@
 #include "gui/KnobTestSupport.h"
 
+#include "core/KestrelParameterBool.h"
+#include "core/KestrelParameterChoice.h"
+#include "core/KestrelParameterFloat.h"
 #include "widgets/KestrelBubbleKnob.h"
 
 namespace
@@ -8,9 +11,9 @@ using kestrel::KestrelKnob;
 
 constexpr int frames = 129;
 
-juce::AudioParameterFloat makeDrive()
+kestrel::UnitSpec percent()
 {
-    return juce::AudioParameterFloat (juce::ParameterID { "Drive", 1 }, "Drive", { 0.0f, 1.0f }, 0.5f);
+    return { kestrel::UnitKind::percent, 0.0f, 1.0f };
 }
 
 class KnobTest : public ::testing::Test
@@ -49,8 +52,7 @@ protected:
     juce::Image largeStrip = makeNumberedStrip (132, 132, frames);
     std::unique_ptr<TestWindow> window;
     std::unique_ptr<MouseDriver> mouse;
-    juce::AudioParameterFloat driveStorage = makeDrive();
-    juce::RangedAudioParameter& drive = driveStorage; // as the window sees it
+    kestrel::KestrelParameterFloat drive { juce::ParameterID { "Drive", 1 }, 0.5f, nullptr, percent() };
     HostView host;
     WindowStandIn standIn { drive };
     KestrelKnob knob;
@@ -199,8 +201,8 @@ TEST_F (KnobTest, ShiftClickOpensTheEditorAndTypedTextSetsTheParameterInOneGestu
     EXPECT_EQ (editor->getHighlightedRegion().getLength(), editor->getText().length());
     ASSERT_TRUE (editor->hasKeyboardFocus (false));
 
-    mouse->type ("0.25");
-    EXPECT_EQ (editor->getText(), "0.25");
+    mouse->type ("25%");
+    EXPECT_EQ (editor->getText(), "25%");
     const auto valuesBefore = host.values.size();
     EXPECT_TRUE (mouse->key (juce::KeyPress (juce::KeyPress::returnKey)));
     pumpMessages (50); // the editor posts its Return to the listener
@@ -300,8 +302,7 @@ TEST_F (KnobTest, PopupBelowOnlyStaysBelowNearTheBottomAndGoesAfterRelease)
 
 TEST_F (KnobTest, DiscreteWheelStepsThroughThePositionsAndStopsAtTheEnds)
 {
-    juce::AudioParameterChoice modeStorage (juce::ParameterID { "Mode", 1 }, "Mode", { "A", "B", "C" }, 0);
-    juce::RangedAudioParameter& mode = modeStorage;
+    kestrel::KestrelParameterChoice mode (juce::ParameterID { "Mode", 1 }, 0.0f, nullptr, { "A", "B", "C" });
     HostView modeHost;
     mode.addListener (&modeHost);
     WindowStandIn modeWindow (mode);
@@ -330,13 +331,12 @@ TEST_F (KnobTest, DiscreteWheelStepsThroughThePositionsAndStopsAtTheEnds)
 
 TEST_F (KnobTest, DiscreteParameterPositionsAreTheStepsThemselves)
 {
-    juce::AudioParameterChoice modeStorage (juce::ParameterID { "Mode", 1 }, "Mode", { "A", "B", "C", "D" }, 0);
-    juce::RangedAudioParameter& mode = modeStorage;
-    juce::AudioParameterChoice single (juce::ParameterID { "One", 1 }, "One", { "only" }, 0);
-    juce::AudioParameterBool toggle (juce::ParameterID { "Toggle", 1 }, "Toggle", false);
+    kestrel::KestrelParameterChoice mode (juce::ParameterID { "Mode", 1 }, 0.0f, nullptr, { "A", "B", "C", "D" });
+    kestrel::KestrelParameterChoice single (juce::ParameterID { "One", 1 }, 0.0f, nullptr, { "only" });
+    kestrel::KestrelParameterBool toggle (juce::ParameterID { "Toggle", 1 }, false, nullptr, { "Off", "On" });
     bind (knob, &mode);
     EXPECT_DOUBLE_EQ (knob.getInterval(), 1.0 / 3.0);
-    mode.setValue (mode.convertTo0to1 (2.0f));
+    mode.setValue (2.0f / 3.0f);
     knob.syncFromParameter();
     EXPECT_EQ (frameOnScreen (knob), 85); // 2/3 of 128
 

@@ -1,6 +1,7 @@
 // A panel with each widget in each of its states, kept as a screenshot for a person to judge.
 #include "gui/KnobTestSupport.h"
 
+#include "core/KestrelParameterFloat.h"
 #include "resources/ArtworkNames.h"
 #include "widgets/KestrelBubble.h"
 
@@ -135,8 +136,8 @@ TEST (WidgetPanel, EveryWidgetInEveryStateIsKeptAsAScreenshot)
     TestWindow window ({ 20, 20, 900, 560 });
     MouseDriver mouse (window);
     juce::OwnedArray<juce::Label> captions;
-    juce::AudioParameterFloat driveStorage (juce::ParameterID { "Drive", 1 }, "Drive", { 0.0f, 1.0f }, 0.35f);
-    juce::RangedAudioParameter& drive = driveStorage;
+    kestrel::KestrelParameterFloat drive (juce::ParameterID { "Drive", 1 }, 0.35f, nullptr,
+                                          { kestrel::UnitKind::percent, 0.0f, 1.0f });
     WindowStandIn standIn (drive);
     const auto strip = knobStrip();
 
@@ -167,7 +168,7 @@ TEST (WidgetPanel, EveryWidgetInEveryStateIsKeptAsAScreenshot)
     lockedKnob.setLocked (true);
 
     mouse.click (editKnob, { 33.0f, 33.0f }, juce::ModifierKeys::leftButtonModifier, juce::ModifierKeys::shiftModifier);
-    mouse.type ("0.62");
+    mouse.type ("62%");
 
     // the look-and-feel's drawing, each state side by side
     caption (window, captions, "menu items", 40, 214, 220);
