@@ -408,10 +408,10 @@ const PngArtwork padlock (names::padlockResource, []
     shackle.lineTo (18.0f, 20.0f);
     shackle.cubicTo (18.0f, 5.0f, 46.0f, 5.0f, 46.0f, 20.0f);
     shackle.lineTo (46.0f, 32.0f);
-    const auto bar = stroked (shackle, 8.0f, false);
+    const auto bar = stroked (shackle, 9.0f, false);
     g.setColour (Colour (0xff1c1c1c));
-    g.fillPath (stroked (shackle, 11.0f, false));
-    g.setGradientFill (juce::ColourGradient (Colour (0xff6a6a6a), 14.0f, 0.0f, Colour (0xff2c2c2c), 50.0f, 0.0f, false));
+    g.fillPath (stroked (shackle, 12.0f, false));
+    g.setGradientFill (juce::ColourGradient (Colour (0xff8e8e8e), 14.0f, 0.0f, Colour (0xff474747), 50.0f, 0.0f, false));
     g.fillPath (bar);
 
     const juce::Rectangle<float> body (8.0f, 27.0f, 48.0f, 33.0f);

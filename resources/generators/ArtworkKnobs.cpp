@@ -113,8 +113,8 @@ juce::Image knobStrip (const KnobStyle& s, int seed)
         g.drawImageAt (base, 0, 0);
         const Point<float> c ((float) s.size * 0.5f, (float) s.size * 0.5f);
         const auto a = pointerAngle (position (k));
-        const auto width = juce::jmax (2.4f, s.radius * 0.1f);
-        const juce::Line<float> line (polar (c, s.radius * 0.74f, a), polar (c, s.radius * 0.95f, a));
+        const auto width = juce::jmax (2.8f, s.radius * 0.12f);
+        const juce::Line<float> line (polar (c, s.radius * 0.72f, a), polar (c, s.radius * 0.97f, a));
         juce::Path pointer;
         pointer.addLineSegment (line, width);
         pointer = pointer.createPathWithRoundedCorners (width * 0.5f);
@@ -124,8 +124,8 @@ juce::Image knobStrip (const KnobStyle& s, int seed)
         g.fillPath (pointer);
         // the engraved dot on the cap turns with the knob
         const auto dot = polar (c, s.radius * 0.5f, a);
-        const auto d = juce::jmax (1.6f, s.radius * 0.07f);
-        g.setColour (Colour (0x70000000));
+        const auto d = juce::jmax (1.6f, s.radius * 0.075f);
+        g.setColour (Colour (0x90000000));
         g.fillEllipse (dot.x - d, dot.y - d, 2 * d, 2 * d);
         g.setColour (Colour (0x50ffffff));
         g.drawEllipse (dot.x - d, dot.y - d + 0.5f, 2 * d, 2 * d, 0.7f);

@@ -206,7 +206,7 @@ juce::Image background()
     engravedLine (g, 141.0f, 267.0f, 141.0f, 363.0f);
     engravedLine (g, 141.0f, 379.0f, 141.0f, 473.0f);
 
-    // centre: model name display, the spring picture's window, the row separator, the bottom knobs
+    // centre: model name display, the spring picture's window, the separator above the bottom knobs
     {
         // one window, with a tab on top for the model's name
         const Rect window (285.0f, 100.0f, 381.0f, 175.0f);
@@ -226,7 +226,6 @@ juce::Image background()
         recess (g, display.createPathWithRoundedCorners (5.0f), Colour (0xff141311), 5.0f);
     }
     engravedLine (g, 292.0f, 372.0f, 662.0f, 372.0f);
-    engravedRoundedRect (g, Rect (284.0f, 378.0f, 386.0f, 103.0f), 5.0f);
 
     // right: the equaliser graph's window, the three band frames, the switch row
     recess (g, Rect (708.0f, 67.0f, 280.0f, 140.0f), 5.0f, Colour (0xff0e0f10), 5.0f);
