@@ -3,6 +3,7 @@
 // The plug-in feeds them into the spring, which turns them into the crash. Encoded with
 // libvorbis directly: the framework's writer picks a random stream serial number.
 #include "AssetGenerator.h"
+#include "SoundBank.h"
 #include "SoundDsp.h"
 
 #include <vorbis/vorbisenc.h>
@@ -161,7 +162,7 @@ juce::MemoryBlock encodeVorbis (const std::vector<float>& samples, float quality
     return out;
 }
 
-bool writeKnock (const KnockSpec& spec, const juce::File& target, juce::String& error)
+juce::MemoryBlock makeKnock (const KnockSpec& spec)
 {
     // the quality whose file comes nearest the size of the knock it stands for
     const auto samples = renderKnock (spec);
@@ -173,13 +174,13 @@ bool writeKnock (const KnockSpec& spec, const juce::File& target, juce::String& 
             && (best.getSize() == 0 || std::abs ((int) encoded.getSize() - spec.targetBytes) < std::abs ((int) best.getSize() - spec.targetBytes)))
             best = std::move (encoded);
     }
-    if (best.getSize() == 0)
-    {
-        error = "vorbis encoder failed";
-        return false;
-    }
-    target.deleteFile();
-    return target.replaceWithData (best.getData(), best.getSize());
+    return best;
+}
+
+SoundBank& bank()
+{
+    static SoundBank b;
+    return b;
 }
 
 const bool registered = []
@@ -187,8 +188,9 @@ const bool registered = []
     for (int i = 0; i < 6; ++i)
     {
         const auto spec = knockSpecs[i];
-        Registration ("CaseSound" + juce::String (i) + ".ogg",
-                      [spec] (const juce::File& target, juce::String& error) { return writeKnock (spec, target, error); });
+        const auto name = "CaseSound" + juce::String (i) + ".ogg";
+        bank().add (name, [spec] { return makeKnock (spec); });
+        Registration (name, [name] (const juce::File& target, juce::String& error) { return bank().write (name, target, error); });
     }
     return true;
 }();

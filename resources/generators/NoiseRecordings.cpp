@@ -3,6 +3,7 @@
 // number of cycles and the hiss's end is cross-faded into its start.
 #include "AssetGenerator.h"
 #include "SoundDsp.h"
+#include "SoundBank.h"
 #include "SpringTankModels.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -104,47 +105,51 @@ std::vector<std::vector<double>> renderNoise (const NoiseSpec& spec)
     return out;
 }
 
-bool writeFlac (const juce::File& target, const std::vector<std::vector<double>>& channels, int rate, juce::String& error)
+juce::MemoryBlock encodeFlac (const std::vector<std::vector<double>>& channels, int rate)
 {
-    target.deleteFile();
-    auto stream = target.createOutputStream();
-    if (stream == nullptr)
+    juce::MemoryBlock block;
     {
-        error = "cannot write " + target.getFullPathName();
-        return false;
-    }
-    juce::FlacAudioFormat flac;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        flac.createWriterFor (stream.get(), rate, (unsigned) channels.size(), 16, {}, 5));
-    if (writer == nullptr)
-    {
-        error = "no FLAC writer";
-        return false;
-    }
-    stream.release(); // the writer owns it now
+        juce::FlacAudioFormat flac;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            flac.createWriterFor (new juce::MemoryOutputStream (block, false), rate, (unsigned) channels.size(), 16, {}, 5));
+        if (writer == nullptr)
+            return {};
 
-    // whole 16-bit values, left-justified as the writer expects, so nothing is re-rounded
-    const auto frames = channels[0].size();
-    std::vector<std::vector<int>> ints (channels.size(), std::vector<int> (frames));
-    std::vector<const int*> pointers;
-    for (size_t c = 0; c < channels.size(); ++c)
-    {
-        for (size_t i = 0; i < frames; ++i)
-            ints[c][i] = quantise (channels[c][i], 16) * 65536;
-        pointers.push_back (ints[c].data());
-    }
-    pointers.push_back (nullptr);
-    return writer->write (pointers.data(), (int) frames);
+        // whole 16-bit values, left-justified as the writer expects, so nothing is re-rounded
+        const auto frames = channels[0].size();
+        std::vector<std::vector<int>> ints (channels.size(), std::vector<int> (frames));
+        std::vector<const int*> pointers;
+        for (size_t c = 0; c < channels.size(); ++c)
+        {
+            for (size_t i = 0; i < frames; ++i)
+                ints[c][i] = quantise (channels[c][i], 16) * 65536;
+            pointers.push_back (ints[c].data());
+        }
+        pointers.push_back (nullptr);
+        if (! writer->write (pointers.data(), (int) frames))
+            return {};
+    } // the writer finishes the stream header when it goes
+    return block;
 }
+
+SoundBank& bank()
+{
+    static SoundBank b;
+    return b;
+}
+
+juce::String nameOf (const NoiseSpec& spec) { return "SpringNoise" + juce::String (spec.model).paddedLeft ('0', 2) + ".flac"; }
 
 const bool registered = []
 {
     for (const auto& spec : noiseSpecs)
-        Registration ("SpringNoise" + juce::String (spec.model).paddedLeft ('0', 2) + ".flac",
-                      [spec] (const juce::File& target, juce::String& error)
+    {
+        bank().add (nameOf (spec), [spec] { return encodeFlac (renderNoise (spec), spec.sampleRate); });
+        Registration (nameOf (spec), [name = nameOf (spec)] (const juce::File& target, juce::String& error)
         {
-            return writeFlac (target, renderNoise (spec), spec.sampleRate, error);
+            return bank().write (name, target, error);
         });
+    }
     return true;
 }();
 } // namespace
