@@ -1,7 +1,9 @@
 // The embedded images: every name the editor and the shared resources use decodes from
 // the resource table at its exact pixel size; strips hold their frames; pairs differ;
 // the SVGs parse; the model pictures leave the stereo-mark boxes dark enough to read.
+#include "core/SharedData.h"
 #include "resources/ArtworkNames.h"
+#include "widgets/KestrelLookAndFeel.h"
 
 #include <BinaryData.h>
 #include <gtest/gtest.h>
@@ -187,6 +189,29 @@ TEST (Padlock, YellowBodyOnTransparentGround)
     EXPECT_GT (body.getRed(), 180);
     EXPECT_GT (body.getGreen(), 120);
     EXPECT_LT (body.getBlue(), 90);
+}
+
+// The same sizes as the editor receives them from the shared resources and the look-and-feel.
+TEST (ArtworkAsLoaded, SharedImagesHaveTheirSizes)
+{
+    const auto shared = SharedData::getSharedData();
+    std::map<juce::String, Expected> byName;
+    for (const auto& e : allImages())
+        byName[e.resource] = e;
+    for (int i = 0; i < art::guiImageCount; ++i)
+    {
+        const auto& image = shared->guiImages[i];
+        const auto e = byName[art::guiImageResources[i]];
+        ASSERT_TRUE (image.isValid()) << "gui image " << i;
+        EXPECT_EQ (image.getWidth(), e.width) << "gui image " << i;
+        EXPECT_EQ (image.getHeight(), e.height) << "gui image " << i;
+    }
+    for (int m = 0; m < art::modelCount; ++m)
+    {
+        ASSERT_TRUE (shared->modelPictures[m].isValid()) << "model " << m;
+        EXPECT_EQ (shared->modelPictures[m].getBounds(), juce::Rectangle<int> (0, 0, 750, 340)) << "model " << m;
+    }
+    EXPECT_EQ (kestrel::KestrelLookAndFeel::getPadlockImage().getBounds(), juce::Rectangle<int> (0, 0, 64, 64));
 }
 
 //==============================================================================
