@@ -2,20 +2,19 @@
 
 #include <X11/Xlib.h>
 #include <cstdlib>
-#include <cstdio>
 
 namespace
 {
-int logAndContinue (Display*, XErrorEvent* e)
+// frame and property requests fail without a window manager: carry on
+int ignore (Display*, XErrorEvent*)
 {
-    std::fprintf (stderr, "tolerated X error %d (request %d)\n", (int) e->error_code, (int) e->request_code);
     return 0;
 }
 } // namespace
 
 void installToleratedXErrorHandler()
 {
-    XSetErrorHandler (logAndContinue);
+    XSetErrorHandler (ignore);
 }
 
 bool haveDisplay()
