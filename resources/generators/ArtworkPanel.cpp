@@ -243,10 +243,10 @@ juce::Image background()
         g.fillPath (glint);
     }
     const auto titleFont = openSans (14.0f, true);
-    titledFrame (g, Rect (698.0f, 222.0f, 76.0f, 190.0f), 5.0f, "BASS", titleFont, 737.0f);
+    titledFrame (g, Rect (704.0f, 222.0f, 70.0f, 190.0f), 5.0f, "BASS", titleFont, 737.0f);
     titledFrame (g, Rect (780.0f, 222.0f, 136.0f, 190.0f), 5.0f, "MID", titleFont, 848.0f);
-    titledFrame (g, Rect (922.0f, 222.0f, 82.0f, 190.0f), 5.0f, "TREBLE", titleFont, 960.0f);
-    engravedRoundedRect (g, Rect (698.0f, 420.0f, 306.0f, 63.0f), 5.0f);
+    titledFrame (g, Rect (922.0f, 222.0f, 76.0f, 190.0f), 5.0f, "TREBLE", titleFont, 960.0f);
+    engravedRoundedRect (g, Rect (704.0f, 420.0f, 294.0f, 63.0f), 5.0f); // clear of the plate's screws
     return image;
 }
 
