@@ -16,7 +16,8 @@ using kestrel::Playback;
 
 namespace
 {
-// Sample k of the test sources: exact in 24-bit FLAC.
+// Sample k of the test sources: exact in 24-bit FLAC. All samples are non-negative: the
+// framework's FLAC reader left-shifts decoded samples, which UBSan rejects for negative ones.
 float ramp (int k) { return (float) k / 1024.0f; }
 
 juce::MemoryBlock encode (juce::AudioFormat& format, int length, double rate, int channels = 1)
@@ -24,7 +25,7 @@ juce::MemoryBlock encode (juce::AudioFormat& format, int length, double rate, in
     juce::AudioBuffer<float> audio (channels, std::max (length, 1));
     for (int c = 0; c < channels; ++c)
         for (int k = 0; k < length; ++k)
-            audio.setSample (c, k, c == 0 ? ramp (k) : -0.5f);
+            audio.setSample (c, k, c == 0 ? ramp (k) : 0.5f);
 
     juce::MemoryBlock block;
     std::unique_ptr<juce::AudioFormatWriter> writer (
