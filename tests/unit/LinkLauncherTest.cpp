@@ -1,0 +1,63 @@
+#include "core/platform/LinkLauncher.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace
+{
+/** A stand-in xdg-open first on PATH that records its arguments, one per line. */
+class LinkLauncherWithStandIn : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                  .getChildFile ("velmora-xdg-" + juce::String (juce::Random::getSystemRandom().nextInt64()));
+        dir.createDirectory();
+        record = dir.getChildFile ("args");
+        const auto script = dir.getChildFile ("xdg-open");
+        script.replaceWithText ("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + record.getFullPathName() + "'; done\n", false, false, "\n");
+        script.setExecutePermission (true);
+        oldPath = std::getenv ("PATH");
+        setenv ("PATH", (dir.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
+    }
+
+    void TearDown() override
+    {
+        setenv ("PATH", oldPath.toRawUTF8(), 1);
+        dir.deleteRecursively();
+    }
+
+    juce::StringArray recorded() const
+    {
+        for (int i = 0; i < 200 && ! record.existsAsFile(); ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        return juce::StringArray::fromLines (record.loadFileAsString().trimEnd());
+    }
+
+    juce::File dir, record;
+    juce::String oldPath;
+};
+
+TEST_F (LinkLauncherWithStandIn, OpensAFixedHttpsLinkAsOneArgument)
+{
+    ASSERT_TRUE (kestrel::LinkLauncher::open ("https://www.quorvane.com/account"));
+    EXPECT_EQ (recorded(), juce::StringArray ("https://www.quorvane.com/account"));
+}
+
+struct Refused
+{
+    const char* url;
+};
+
+TEST_F (LinkLauncherWithStandIn, RefusesEverythingElse)
+{
+    const Refused table[] = { { "http://www.quorvane.com/account" }, { "https://www.quorvane.com/account; rm -rf ~" },
+                              { "https://evil.example/" }, { "file:///etc/passwd" }, { "" }, { "#" },
+                              { "https://www.quorvane.com/account\nhttps://evil.example/" } };
+    for (const auto& r : table)
+        EXPECT_FALSE (kestrel::LinkLauncher::open (r.url)) << r.url;
+    std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    EXPECT_FALSE (record.existsAsFile());
+}
+} // namespace
