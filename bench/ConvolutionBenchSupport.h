@@ -10,7 +10,10 @@
 #include <cmath>
 #include <cstdint>
 #include <ctime>
+#include <pthread.h>
+#include <sched.h>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace velmora::bench
@@ -45,6 +48,28 @@ inline double cpuSeconds (clockid_t clock)
     return (double) t.tv_sec + (double) t.tv_nsec * 1e-9;
 }
 
+/** Paced runs call from a real-time thread, as a host does (where the system permits it). */
+struct RealtimeCaller
+{
+    explicit RealtimeCaller (bool on)
+    {
+        if (on && pthread_getschedparam (pthread_self(), &policy, &saved) == 0)
+        {
+            sched_param p {};
+            p.sched_priority = 70;
+            active = pthread_setschedparam (pthread_self(), SCHED_FIFO, &p) == 0;
+        }
+    }
+    ~RealtimeCaller()
+    {
+        if (active)
+            pthread_setschedparam (pthread_self(), policy, &saved);
+    }
+    int policy = SCHED_OTHER;
+    sched_param saved {};
+    bool active = false;
+};
+
 /** A stereo convolution engine fed blocks of one fixed size. */
 struct StereoConvolution
 {
@@ -55,11 +80,18 @@ struct StereoConvolution
 /** Streams `total` samples of input through the engine and checks spread output samples,
     including the ones after each tail-block boundary, against direct convolution. */
 inline bool matchesDirectConvolution (StereoConvolution& engine, int block, const StereoResponse& ir,
-                                      const std::vector<float>& inL, const std::vector<float>& inR, int total)
+                                      const std::vector<float>& inL, const std::vector<float>& inR, int total,
+                                      bool paced)
 {
     std::vector<float> outL ((size_t) total), outR ((size_t) total);
+    const auto period = std::chrono::nanoseconds ((long long) (block / convolutionRate * 1e9));
+    auto deadline = std::chrono::steady_clock::now();
     for (int done = 0; done < total; done += block)
+    {
+        if (paced)
+            std::this_thread::sleep_until (deadline += period);
         engine.process (inL.data() + done, inR.data() + done, outL.data() + done, outR.data() + done, block);
+    }
 
     double worst = 0.0, peak = 0.0;
     auto check = [&] (int i)
@@ -90,14 +122,18 @@ inline bool matchesDirectConvolution (StereoConvolution& engine, int block, cons
 }
 
 /** Times one block per iteration; reports CPU of the calling thread and of the process as a
-    percentage of one core per second of audio, and the per-call wall time. */
-inline void timeBlocks (benchmark::State& state, StereoConvolution& engine, int block)
+    percentage of one core per second of audio, and the per-call wall time. Paced, each call
+    waits for its block's deadline as a host's audio thread would, so background work has the
+    real-time slack it is designed for; unpaced (freewheeling), it must keep up at full speed. */
+inline void timeBlocks (benchmark::State& state, StereoConvolution& engine, int block, bool paced = false)
 {
+    const RealtimeCaller realtimeCaller (paced);
+
     const int inputLength = 1 << 17;
     const auto inL = decayingNoise ((size_t) inputLength, 21, 1e9);
     const auto inR = decayingNoise ((size_t) inputLength, 22, 1e9);
     const auto& ir = StereoResponse::sixSeconds();
-    if (! matchesDirectConvolution (engine, block, ir, inL, inR, 73728))
+    if (! matchesDirectConvolution (engine, block, ir, inL, inR, 73728, paced))
     {
         state.SkipWithError ("output differs from direct convolution");
         return;
@@ -109,8 +145,15 @@ inline void timeBlocks (benchmark::State& state, StereoConvolution& engine, int 
     int position = 0;
     const double thread0 = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
     const double process0 = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
+    const auto period = std::chrono::nanoseconds ((long long) (block / convolutionRate * 1e9));
+    auto deadline = std::chrono::steady_clock::now();
     for (auto _ : state)
     {
+        if (paced)
+        {
+            deadline += period;
+            std::this_thread::sleep_until (deadline);
+        }
         const auto t0 = std::chrono::steady_clock::now();
         engine.process (inL.data() + position, inR.data() + position, outL.data(), outR.data(), block);
         const auto t1 = std::chrono::steady_clock::now();

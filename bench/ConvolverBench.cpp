@@ -81,7 +81,7 @@ struct JuceConvolution : StereoConvolution
 #if VELMORA_BENCH_COMPARISONS
 struct ZitaConvolution : StereoConvolution
 {
-    explicit ZitaConvolution (int block)
+    ZitaConvolution (int block, bool realTime) : sync (! realTime)
     {
         const auto& ir = StereoResponse::sixSeconds();
         // lowest latency: the first partition equals the period and runs in process()
@@ -104,12 +104,13 @@ struct ZitaConvolution : StereoConvolution
     {
         std::copy (inL, inL + n, convproc.inpdata (0));
         std::copy (inR, inR + n, convproc.inpdata (1));
-        convproc.process (true); // freewheeling: faster than real time, the later levels must be waited for
+        convproc.process (sync); // freewheeling: faster than real time, the later levels must be waited for
         std::copy (convproc.outdata (0), convproc.outdata (0) + n, outL);
         std::copy (convproc.outdata (1), convproc.outdata (1) + n, outR);
     }
     Convproc convproc;
     int block = 0;
+    bool sync = true;
 };
 
 /** Uniformly partitioned overlap-save on FFTW's measured plans: the arithmetic floor of one
@@ -226,15 +227,32 @@ void registerEngine (const char* name, Make make)
             ->MinTime (2.0);
 }
 
+// Ten seconds of audio at real time: the worst call at a tail boundary as a host would see it.
+template <typename Make>
+void registerPaced (const char* name, Make make)
+{
+    for (int block : { 64, 256 })
+        benchmark::RegisterBenchmark (name, [make, block] (benchmark::State& state)
+                                      {
+                                          auto engine = make (block);
+                                          timeBlocks (state, *engine, block, true);
+                                      })
+            ->Arg (block)
+            ->Unit (benchmark::kMicrosecond)
+            ->Iterations ((int64_t) (10 * convolutionRate) / block);
+}
+
 const bool registered = []
 {
     registerEngine ("convolverPair/tail8192", [] (int b) { return std::make_unique<KestrelPair<kestrel::Convolver>> (b, 8192); });
     registerEngine ("convolverPair/tail1024", [] (int b) { return std::make_unique<KestrelPair<kestrel::Convolver>> (b, 1024); });
+    registerPaced ("paced/convolverPair/tail8192", [] (int b) { return std::make_unique<KestrelPair<kestrel::Convolver>> (b, 8192); });
     registerEngine ("doubleConvolverPair/tail8192", [] (int b) { return std::make_unique<KestrelPair<kestrel::DoubleConvolver>> (b, 8192); });
     registerEngine ("juceConvolution/uniform", [] (int b) { return std::make_unique<JuceConvolution> (b, 0); });
     registerEngine ("juceConvolution/head1024", [] (int b) { return std::make_unique<JuceConvolution> (b, 1024); });
 #if VELMORA_BENCH_COMPARISONS
-    registerEngine ("zitaConvolver", [] (int b) { return std::make_unique<ZitaConvolution> (b); });
+    registerEngine ("zitaConvolver", [] (int b) { return std::make_unique<ZitaConvolution> (b, false); });
+    registerPaced ("paced/zitaConvolver", [] (int b) { return std::make_unique<ZitaConvolution> (b, true); });
     registerEngine ("fftwUniformOverlapSave", [] (int b) { return std::make_unique<FftwUniform> (b); });
 #endif
     return true;

@@ -9,6 +9,7 @@ using namespace velmora::bench;
 void convolverEngineBlock (benchmark::State& state)
 {
     const int block = (int) state.range (0);
+    const bool paced = state.range (1) != 0;
     const int length = 15 * 48000;
     juce::AudioBuffer<float> ir (2, length);
     const auto left = decayingNoise ((size_t) length, 31, 15.0);
@@ -28,10 +29,15 @@ void convolverEngineBlock (benchmark::State& state)
     callMicros.reserve (1 << 20);
     int position = 0;
     juce::ScopedNoDenormals noDenormals;
+    const RealtimeCaller realtimeCaller (paced);
+    const auto period = std::chrono::nanoseconds ((long long) (block / convolutionRate * 1e9));
+    auto deadline = std::chrono::steady_clock::now();
     const double thread0 = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
     const double process0 = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
     for (auto _ : state)
     {
+        if (paced)
+            std::this_thread::sleep_until (deadline += period);
         buffer.copyFrom (0, 0, input.data() + position, block);
         buffer.copyFrom (1, 0, input.data() + position, block);
         const auto t0 = std::chrono::steady_clock::now();
@@ -52,5 +58,10 @@ void convolverEngineBlock (benchmark::State& state)
     state.counters["budget_us"] = block / convolutionRate * 1e6;
     state.SetItemsProcessed (state.iterations() * block);
 }
-BENCHMARK (convolverEngineBlock)->Arg (64)->Arg (256)->Arg (512)->Unit (benchmark::kMicrosecond)->MinTime (3.0);
+// freewheeling, then paced at real time for 10 s of audio (per-block times as a host sees them)
+BENCHMARK (convolverEngineBlock)->ArgNames ({ "block", "paced" })->Args ({ 64, 0 })->Args ({ 256, 0 })->Args ({ 512, 0 })
+    ->Unit (benchmark::kMicrosecond)->MinTime (3.0);
+BENCHMARK (convolverEngineBlock)->ArgNames ({ "block", "paced" })->Args ({ 64, 1 })->Iterations (7500)->Unit (benchmark::kMicrosecond);
+BENCHMARK (convolverEngineBlock)->ArgNames ({ "block", "paced" })->Args ({ 256, 1 })->Iterations (1875)->Unit (benchmark::kMicrosecond);
+BENCHMARK (convolverEngineBlock)->ArgNames ({ "block", "paced" })->Args ({ 512, 1 })->Iterations (937)->Unit (benchmark::kMicrosecond);
 } // namespace

@@ -7,7 +7,13 @@ namespace kestrel
 
 Convolver::Convolver() : thread (std::make_unique<ConvolverBackgroundThread> (*this))
 {
-    threadStarted = thread->startThread (juce::Thread::Priority::highest);
+    // On Linux the framework's "highest" priority changes nothing for a normal thread, and a
+    // starved tail thread stalls the audio thread at the next tail block. So a real-time
+    // policy below a typical host audio thread first, then the plain highest priority where
+    // real-time scheduling is not permitted.
+    juce::Thread::RealtimeOptions realtime;
+    realtime.priority = 4;
+    threadStarted = thread->startRealtimeThread (realtime) || thread->startThread (juce::Thread::Priority::highest);
     tailDone.signal(); // the first wait returns at once
 }
 

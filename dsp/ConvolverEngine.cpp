@@ -54,7 +54,22 @@ ConvolverEngine::ConvolverEngine() : juce::Thread ("ConvolverEngineParameters")
 ConvolverEngine::~ConvolverEngine()
 {
     if (isThreadRunning())
-        stopThread (3000);
+        stopRebuild (3000);
+}
+
+void ConvolverEngine::stopRebuild (int timeoutMs) noexcept
+{
+    if (stopThread (timeoutMs))
+        return;
+    // The stop had to kill the rebuild. Its convolvers are swapped in whole, so the installed
+    // pair is consistent either way; what it held must not stay held for good.
+    if (rebuildHoldsBusy.exchange (false))
+    {
+        installing.store (false);
+        irReady.store (true);
+        busy.store (false);
+    }
+    progress.store (10.0);
 }
 
 //==============================================================================
@@ -87,24 +102,37 @@ void ConvolverEngine::finishLoad (bool ownsBusy) noexcept
     if (ownsBusy)
     {
         irReady.store (true);
+        rebuildHoldsBusy.store (false);
         busy.store (false);
     }
     progress.store (10.0);
     lastLoadMs.store (nowMs() - loadStartMs.load());
 }
 
-void ConvolverEngine::beginInstall() noexcept
+bool ConvolverEngine::beginInstall() noexcept
 {
+    // An audio call lasts one block at most, unless it is stopping this very thread: then the
+    // rebuild gives way instead of waiting for it.
+    const bool onEngineThread = getThreadId() == juce::Thread::getCurrentThreadId();
     installing.store (true);
     while (audioActive.load())
-        juce::Thread::yield(); // an audio call lasts one block at most
+    {
+        if (onEngineThread && threadShouldExit())
+        {
+            installing.store (false);
+            return false;
+        }
+        juce::Thread::yield();
+    }
+    return true;
 }
 
 void ConvolverEngine::endInstall() noexcept { installing.store (false, std::memory_order_release); }
 
-void ConvolverEngine::install (std::unique_ptr<Convolver> left, std::unique_ptr<Convolver> right, juce::AudioBuffer<float>& prepared)
+bool ConvolverEngine::install (std::unique_ptr<Convolver> left, std::unique_ptr<Convolver> right, juce::AudioBuffer<float>& prepared)
 {
-    beginInstall();
+    if (! beginInstall())
+        return false;
     leftConvolver.swap (left);
     rightConvolver.swap (right);
     {
@@ -112,7 +140,7 @@ void ConvolverEngine::install (std::unique_ptr<Convolver> left, std::unique_ptr<
         std::swap (preparedIr, prepared);
     }
     endInstall();
-    // the old pair goes here, off the audio path (each stops its tail thread)
+    return true; // the old pair goes here, off the audio path (each stops its tail thread)
 }
 
 void ConvolverEngine::copyPreparedIr (juce::AudioBuffer<float>& destination) const
@@ -288,7 +316,7 @@ void ConvolverEngine::unload()
     if (waitWhileBusy())
         busy.store (false);
     if (isThreadRunning())
-        stopThread (1000);
+        stopRebuild (1000);
     recreateConvolvers.store (true);
 }
 
@@ -342,6 +370,8 @@ bool ConvolverEngine::loadImpulseResponse()
         finishLoad (false);
         return false;
     }
+    if (getThreadId() == juce::Thread::getCurrentThreadId())
+        rebuildHoldsBusy.store (true);
 
     irReady.store (false);
     auto abandon = [this]
@@ -443,10 +473,12 @@ bool ConvolverEngine::loadImpulseResponse()
     if (threadShouldExit())
         return abandon();
 
-    install (std::move (left), std::move (right), prepared);
+    if (! install (std::move (left), std::move (right), prepared))
+        return abandon();
     progress.store (9.0);
     loaded.store (true);
     irReady.store (true);
+    rebuildHoldsBusy.store (false);
     busy.store (false);
     sendChangeMessage();
     lastLoadMs.store (nowMs() - loadStartMs.load());
@@ -617,7 +649,7 @@ void ConvolverEngine::advanceLoadState() noexcept
     {
         case 0:
             if (isThreadRunning())
-                stopThread (500); // blocks the audio thread up to 500 ms: a rebuild still running
+                stopRebuild (500); // blocks the audio thread up to 500 ms: a rebuild still running
             fadeOutRamp.start();
             loadState.store (1);
             break;
@@ -668,7 +700,7 @@ void ConvolverEngine::updateReloadCountdown (int n) noexcept
         reloadCountdown.store (disarmed);
         if (isThreadRunning())
         {
-            stopThread (1000); // blocks the audio thread up to 1 s: an edit met a running rebuild
+            stopRebuild (1000); // blocks the audio thread up to 1 s: an edit met a running rebuild
             reloadCountdown.store ((int) (1.5 * sampleRate.load()));
         }
         else

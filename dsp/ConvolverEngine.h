@@ -117,12 +117,13 @@ private:
     void run() override;
 
     bool waitWhileBusy();
+    void stopRebuild (int timeoutMs) noexcept;
     void finishLoad (bool ownsBusy) noexcept;
     bool prepareWhileBusy (const juce::AudioBuffer<float>& buffer, double irRate, double hostSampleRate,
                            double hostBlockSize, float gain);
     void resampleToHostRate (const juce::AudioBuffer<float>& source, double sourceRate,
                              juce::AudioBuffer<float>& destination, double destinationRate);
-    void install (std::unique_ptr<Convolver> left, std::unique_ptr<Convolver> right, juce::AudioBuffer<float>& prepared);
+    bool install (std::unique_ptr<Convolver> left, std::unique_ptr<Convolver> right, juce::AudioBuffer<float>& prepared);
 
     void advanceLoadState() noexcept KESTREL_REALTIME;
     void updateReloadCountdown (int n) noexcept KESTREL_REALTIME;
@@ -134,9 +135,10 @@ private:
     // Audio calls mark themselves active; an installer raises `installing` and waits for them
     // to leave, so it never swaps state under a running call. Neither side takes a lock.
     class AudioCall;
-    void beginInstall() noexcept;
+    bool beginInstall() noexcept;
     void endInstall() noexcept;
     std::atomic<bool> audioActive { false };
+    std::atomic<bool> rebuildHoldsBusy { false }; // the engine's thread holds `busy`
     std::atomic<bool> installing { false };
 
     mutable juce::SpinLock preparedIrLock; // loaders, copyPreparedIr() and createConvolvers()
