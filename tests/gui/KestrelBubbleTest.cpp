@@ -26,6 +26,11 @@ struct FadeCase
     bool animates; // a fading copy appears in the parent
     int messages;
 };
+void PrintTo (const FadeCase& c, std::ostream* os)
+{
+    const char* names[] = { "transparent", "visible", "fading", "hidden but opaque" };
+    *os << names[(int) c.start] << (c.animates ? " animates" : "") << ", messages " << c.messages;
+}
 class BubbleFadeOut : public ::testing::TestWithParam<FadeCase>
 {
 protected:

@@ -71,6 +71,10 @@ struct FrameCase
     float value;
     int frame;
 };
+void PrintTo (const FrameCase& c, std::ostream* os)
+{
+    *os << "value " << c.value << " frame " << c.frame;
+}
 class KnobFrame : public KnobTest, public ::testing::WithParamInterface<FrameCase>
 {
 };
@@ -119,6 +123,27 @@ TEST_F (KnobTest, DragUpMovesTheParameterInOneGestureAndShowsTheBubble)
     pumpMessages (1000); // 500 ms, then a 300 ms fade
     EXPECT_FALSE (bubble->isVisible());
     EXPECT_EQ (bubble->getAlpha(), 0.0f);
+}
+
+TEST_F (KnobTest, BubbleFadeInDuringAFadeOutWaitsForTheNextEvent)
+{
+    bind (knob, &drive);
+    mouse->wheel (knob, centreOf (knob), 0.2f);
+    auto* bubble = dynamic_cast<KestrelKnob::KestrelBubbleKnob*> (knob.getValueBubble());
+    ASSERT_NE (bubble, nullptr);
+    pumpMessages (400);
+    ASSERT_GT (bubble->getAlpha(), 0.9f);
+
+    bubble->fadeOut (false);
+    bubble->fadeIn (false); // the fading copy is still on screen: nothing happens
+    EXPECT_FALSE (bubble->isVisible());
+    pumpMessages (500);
+    EXPECT_EQ (bubble->getAlpha(), 0.0f);
+
+    mouse->wheel (knob, centreOf (knob), 0.2f); // the next event fades it in again
+    EXPECT_TRUE (bubble->isVisible());
+    pumpMessages (400);
+    EXPECT_GT (bubble->getAlpha(), 0.9f);
 }
 
 TEST_F (KnobTest, PollingDoesNotMoveTheKnobDuringADrag)
@@ -256,6 +281,10 @@ struct EditWidthCase
     bool fixed;
     int x, width;
 };
+void PrintTo (const EditWidthCase& c, std::ostream* os)
+{
+    *os << "knob " << c.knobWidth << (c.fixed ? " fixed" : "") << " at " << c.x << " width " << c.width;
+}
 class EditBubbleWidth : public KnobTest, public ::testing::WithParamInterface<EditWidthCase>
 {
 };
@@ -419,6 +448,11 @@ struct LockCase
     bool knobVisible;
     bool iconVisible;
 };
+void PrintTo (const LockCase& c, std::ostream* os)
+{
+    *os << (c.withParameter ? "bound" : "unbound") << (c.lock ? " locked" : " unlocked")
+        << (c.knobVisible ? " visible" : " hidden") << " -> " << (c.iconVisible ? "padlock" : "none");
+}
 class KnobPadlock : public KnobTest, public ::testing::WithParamInterface<LockCase>
 {
 };

@@ -36,6 +36,10 @@ struct StyleCase
     int styleFlags;
     bool bold;
 };
+void PrintTo (const StyleCase& c, std::ostream* os)
+{
+    *os << "flags " << c.styleFlags << (c.bold ? " bold" : " regular");
+}
 class TypefaceByStyle : public ::testing::TestWithParam<StyleCase>
 {
 };
@@ -92,6 +96,10 @@ struct ComboCase
     float height;
     int columns;
 };
+void PrintTo (const ComboCase& c, std::ostream* os)
+{
+    *os << '"' << c.name << "\" " << c.height << " px, " << c.columns << " columns";
+}
 class ComboByName : public ::testing::TestWithParam<ComboCase>
 {
 };
@@ -129,6 +137,10 @@ struct ParentCase
     int depth;
     int expectedAncestor;
 };
+void PrintTo (const ParentCase& c, std::ostream* os)
+{
+    *os << '"' << c.name << "\" depth " << c.depth << " -> ancestor " << c.expectedAncestor;
+}
 class MenuParent : public ::testing::TestWithParam<ParentCase>
 {
 };
@@ -170,6 +182,10 @@ struct TooltipCase
     juce::Point<int> mouse;
     bool left, above;
 };
+void PrintTo (const TooltipCase& c, std::ostream* os)
+{
+    *os << "mouse " << c.mouse.x << "," << c.mouse.y;
+}
 class TooltipQuadrant : public ::testing::TestWithParam<TooltipCase>
 {
 };
