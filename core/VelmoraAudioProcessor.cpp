@@ -1,40 +1,245 @@
 #include "VelmoraAudioProcessor.h"
 
+#include "core/PluginIdentity.h"
 #include "core/SpringModelNamesStandIn.h"
 #include "editor/VelmoraProcessorEditor.h"
+
+#include <BinaryData.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr int watchdogTimer = 1;
+constexpr int watchdogPeriodMs = 130;
+constexpr float outputLimit = 5.623413f; // +15 dB
+
+const char* const caseSoundResources[6] = { "CaseSound0_ogg", "CaseSound1_ogg", "CaseSound2_ogg",
+                                            "CaseSound3_ogg", "CaseSound4_ogg", "CaseSound5_ogg" };
+
+float decibelsOrFloor (float gain) noexcept
+{
+    return gain > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (gain)) : -100.0f;
+}
+
+/** Block views over the first n samples of both channels, for the engines' buffer calls. */
+juce::AudioBuffer<float> stereoView (juce::AudioBuffer<float>& buffer, int start, int n) noexcept
+{
+    return juce::AudioBuffer<float> (buffer.getArrayOfWritePointers(), 2, start, n);
+}
+} // namespace
 
 VelmoraAudioProcessor::VelmoraAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    , workerThread (*this)
+    , notifications (juce::String (velmora::identity::name) + "News")
 {
+    watchdogTicks = 0;
     setBypassed (false);
-    parameters.build (*this, VelmoraParameters::makeSpringTypeChoices (velmora::standInSpringModelNames()),
-                      [this] (const juce::String&, float) { parametersChanged.exchange (true); });
+    loadGlobalSettings();
+
+    emphasisFilter.setType (4);
+    emphasisFilter.setFrequency (2000.0);
+    emphasisFilter.setQ (2.5);
+
+    const auto modelNames = velmora::standInSpringModelNames();
+    modelCount = modelNames.size();
+    for (int i = 0; i < 31; ++i)
+        emphasisFrequencies[i] = 2000.0f;
+
+    inputLowPass.mode = 0;
+    inputLowPass.setCutoff (20000.0f);
+    inputHighPass.mode = 2;
+    inputHighPass.setCutoff (20.0f);
+    drive.setModeA (2);
+    drive.setModeB (2);
+    drive.setCurveB (0.83f, true);
+    drive.setCurveA (0.64f, true);
+    drive.setBlend (0.72f);
+    drive.setParallel (false);
+
+    for (int i = 0; i < 6; ++i)
+    {
+        int size = 0;
+        const auto* data = BinaryData::getNamedResource (caseSoundResources[i], size);
+        if (data == nullptr || size <= 0)
+            continue;
+        knockReaders[i].reset (oggFormat.createReaderFor (new juce::MemoryInputStream (data, (size_t) size, false), true));
+        if (knockReaders[i] == nullptr)
+            continue;
+        const auto length = (int) knockReaders[i]->lengthInSamples;
+        knockBuffers[i].setSize (1, length);
+        knockBuffers[i].clear();
+        knockReaders[i]->read (&knockBuffers[i], 0, length, 0, true, false);
+    }
+
+    springTypeChoices = VelmoraParameters::makeSpringTypeChoices (modelNames);
+    parameters.build (*this, springTypeChoices, [this] (const juce::String&, float) { parametersChanged.store (true, std::memory_order_release); });
+
+    startTimer (watchdogTimer, watchdogPeriodMs);
+    notifications.refreshNotifications();
 }
 
-VelmoraAudioProcessor::~VelmoraAudioProcessor() = default;
+VelmoraAudioProcessor::~VelmoraAudioProcessor()
+{
+    // The timer first: a destructor on a thread other than the message thread must not
+    // meet a watchdog tick half-way through the members.
+    stopTimer (watchdogTimer);
+    if (workerThread.isThreadRunning())
+        workerThread.stopThread (5000);
+}
 
+//==============================================================================
+int VelmoraAudioProcessor::getModelCount() const noexcept { return modelCount; }
+
+int VelmoraAudioProcessor::getTargetModel() const noexcept
+{
+    if (parameters.springType == nullptr)
+        return 0;
+    return juce::jlimit (0, getModelCount(), parameters.springType->getIndex());
+}
+
+int VelmoraAudioProcessor::getTargetSlot() const noexcept
+{
+    return parameters.decay != nullptr && parameters.decay->get() ? 1 : 0;
+}
+
+float VelmoraAudioProcessor::modelWetGain (int) const noexcept { return 1.0f; }
+
+//==============================================================================
+void VelmoraAudioProcessor::loadGlobalSettings()
+{
+    settings.loadMakerSettings();
+    const auto maker = settings.getMakerOptions();
+    leftHandedMouse = maker.leftHandedMouse;
+    darkTheme = maker.darkTheme;
+    accelerateGui = maker.accelerateGui;
+
+    settings.loadProductSettings();
+    const auto product = settings.getProductOptions();
+    windowSize = juce::jlimit (0.5, 2.0, product.windowSize);
+    brightness = juce::jlimit (-0.5f, 0.5f, product.brightness);
+    contrast = juce::jlimit (-0.5f, 0.5f, product.contrast);
+
+    caseSoundEnabled = product.caseSound;
+    setTailBlockSize (product.tailBlockSize);
+    loadIrInAudioThread = product.loadIrInAudioThread;
+    reduceCpuLoad = product.reduceCpuLoad;
+}
+
+bool VelmoraAudioProcessor::saveGlobalSettings()
+{
+    kestrel::GlobalSettings::ProductOptions options;
+    options.windowSize = juce::jlimit (0.5, 2.0, windowSize);
+    options.brightness = brightness;
+    options.contrast = contrast;
+    options.caseSound = caseSoundEnabled;
+    options.tailBlockSize = tailBlockSize;
+    options.loadIrInAudioThread = loadIrInAudioThread;
+    options.reduceCpuLoad = reduceCpuLoad;
+    return settings.saveProductOptions (options);
+}
+
+//==============================================================================
 void VelmoraAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
+    const auto hostGaveRateAndSize = newSampleRate > 0.0 && maximumExpectedSamplesPerBlock >= 1;
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
     blockSize = maximumExpectedSamplesPerBlock >= 1 ? maximumExpectedSamplesPerBlock : 256;
     resizeInternalBuffers (blockSize);
+
+    // round (0.01 fs) samples; the half sample keeps the ramp's floor() from losing one.
+    const auto rampSeconds = (std::round (0.01 * sampleRate) + 0.5) / sampleRate;
+    for (auto* p : parameters.inMemberOrder())
+    {
+        if (auto* f = dynamic_cast<kestrel::KestrelParameterFloat*> (p))
+            f->resetSmoothing (sampleRate, rampSeconds);
+        else if (auto* b = dynamic_cast<kestrel::KestrelParameterBool*> (p))
+            b->resetSmoothing (sampleRate, rampSeconds);
+    }
+    eqEnableMix.setCurrentAndTargetValue (parameters.eqEnable->getValue());
+    eqEnableMix.reset (sampleRate, rampSeconds);
+    softClipMix.setCurrentAndTargetValue (parameters.softClip->getValue());
+    softClipMix.reset (sampleRate, rampSeconds);
+
     kestrel::prepareFadeRamps ({ &processedFadeIn, &dryFadeIn, &processedFadeOut, &dryFadeOut }, sampleRate, 20.0);
+    updateSmoothingCoefficients();
+    emphasisFilter.prepare (sampleRate, 0.01f);
+    inputLowPass.setSampleRate (sampleRate);
+    inputHighPass.setSampleRate (sampleRate);
+
+    circuitEq.setSampleRate (sampleRate);
+    drive.prepare (sampleRate);
+    widthMix.reset (sampleRate, 0.01);
+    width.reset (sampleRate, 0.01);
+
+    const auto widthValue = parameters.stereoWidth->getValue();
+    widthMix.setCurrentAndTargetValue (widthValue < 0.5f ? 0.0f : (widthValue - 0.5f) * 2.0f);
+    const auto noiseValue = parameters.noise->getValue();
+    noiseGain.reset (sampleRate, 0.01);
+    noiseGain.setCurrentAndTargetValue (noiseValue * noiseValue);
+
+    noiseEnvelope.setup ((int) sampleRate, 5.0, 2000.0, 1.0f);
+    outputMeter.setup ((int) sampleRate, 66.0, 1550.0, 1.0f);
+
+    knockRate = 44100.0 / sampleRate;
+
+    // Audio is stopped here, so the engines are brought to the selected model and decay
+    // now, at this rate and size: a change made while the host was stopped is not lost,
+    // and playback starts on a settled response.
+    if (workerThread.isThreadRunning())
+        workerThread.waitForThreadToExit (5000);
+
+    if (hostGaveRateAndSize && (sampleRate != preparedSampleRate || blockSize != preparedBlockSize))
+    {
+        preparedSampleRate = sampleRate;
+        preparedBlockSize = blockSize;
+        loadBodyImpulses();
+        builtModelIndex = -1;
+        builtEngineSlot = -1;
+    }
+
+    modelIndex = getTargetModel();
+    engineSlot = getTargetSlot();
+    modelChangeState = 0;
+    rebuildEngines (modelIndex);
+    for (auto& engine : springEngines)
+        settleEngineRebuild (engine);
+    modelFadeOut.finish();
+    modelFadeIn.finish();
+
+    modelGain.reset (sampleRate, 0.01);
+    modelGain.setCurrentAndTargetValue (modelWetGain (modelIndex));
+
     reset();
+    applyPendingChanges();
+    parametersChanged = false;
 }
 
 void VelmoraAudioProcessor::releaseResources() {}
 
-void VelmoraAudioProcessor::reset() {}
+void VelmoraAudioProcessor::reset()
+{
+    for (auto* engine : { &springEngines[engineSlot.load()], &hqEngine, &widthEngine })
+        engine->resetConvolvers();
 
+    // An unfinished model change carries on (the Part's reset restarted it from idle with
+    // the new index, which lost the load); only a running fade-in starts again.
+    if (modelChangeState.load() == 4)
+        modelFadeIn.start();
+}
+
+//==============================================================================
 void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const auto ins = getTotalNumInputChannels();
     const auto outs = getTotalNumOutputChannels();
     const auto numSamples = buffer.getNumSamples();
+    const auto channels = buffer.getNumChannels();
 
-    for (auto ch = juce::jmin (ins, 2); ch < juce::jmin (outs, buffer.getNumChannels()); ++ch)
+    for (auto ch = juce::jmin (ins, 2); ch < juce::jmin (outs, channels); ++ch)
         buffer.clear (ch, 0, numSamples);
 
     if (++blockCounter > 100)
@@ -45,7 +250,10 @@ void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         if (const auto position = playHead->getPosition())
             positionInfo = *position;
 
-    if (buffer.getNumChannels() < juce::jmax (ins, 1) || (ins == 2 && buffer.getNumChannels() < 2))
+    if (parametersChanged.exchange (false, std::memory_order_acq_rel))
+        applyPendingChanges();
+
+    if (channels < ins || ins < 1 || ins > 2)
         return;
 
     // A host may send more than it announced: the chain runs on pieces of at most blockSize.
@@ -53,18 +261,18 @@ void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     {
         const auto n = juce::jmin (blockSize, numSamples - pos);
 
-        if (ins == 2 && outs == 2)
+        if (ins == 2)
         {
-            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, pos, n);
+            auto block = stereoView (buffer, pos, n);
             processCore (block, n);
         }
-        else if (ins == 1)
+        else
         {
             workBuffer.copyFrom (0, 0, buffer, 0, pos, n);
             workBuffer.copyFrom (1, 0, buffer, 0, pos, n);
             processCore (workBuffer, n);
             buffer.copyFrom (0, pos, workBuffer, 0, 0, n);
-            if (outs >= 2 && buffer.getNumChannels() >= 2)
+            if (outs >= 2 && channels >= 2)
                 buffer.copyFrom (1, pos, workBuffer, 1, 0, n);
         }
     }
@@ -73,16 +281,435 @@ void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 void VelmoraAudioProcessor::processCore (juce::AudioBuffer<float>& block, int n) noexcept
 {
     const juce::ScopedNoDenormals noDenormals;
+    watchdogTicks.store (0, std::memory_order_relaxed);
+    takeKnockRequest();
+
+    auto* left = block.getWritePointer (0);
+    auto* right = block.getWritePointer (1);
 
     if (bypassFadeComplete)
+    {
+        dryBuffer.clear (0, n);
+        outputMeter.process (n, dryBuffer.getArrayOfReadPointers());
+        circuitEq.processBlock (dryBuffer.getWritePointer (0), dryBuffer.getWritePointer (1), n);
         return;
+    }
 
     for (int ch = 0; ch < 2; ++ch)
         dryBuffer.copyFrom (ch, 0, block, ch, 0, n);
 
+    parameters.input->applySmoothedGain (left, right, n);
+    inputLowPass.processStereo (left, right, n);
+    inputHighPass.processStereo (left, right, n);
+    drive.process (left, right, n, *parameters.drive);
+
+    const auto modelSelected = modelIndex.load (std::memory_order_relaxed) < modelCount;
+
+    if (modelSelected)
+        mixKnock (left, right, n);
+
+    updateModelChange();
+
+    if (modelIndex.load (std::memory_order_relaxed) == 18)
+        for (int i = 0; i < n; ++i)
+        {
+            const auto t = (left[i] + right[i]) * 0.5f;
+            right[i] = t;
+            left[i] = -t;
+        }
+
+    springEngines[engineSlot.load (std::memory_order_relaxed)].process (block, n);
+
+    const auto state = modelChangeState.load (std::memory_order_relaxed);
+    if (state >= 1 && state <= 3)
+        modelFadeOut.process (block, n);
+    else if (state == 4)
+        modelFadeIn.process (block, n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto g = modelGain.getNextValue();
+        left[i] *= g;
+        right[i] *= g;
+    }
+
+    if (modelSelected)
+    {
+        if (parameters.hq->get())
+        {
+            constexpr auto tanhOfTenth = 0.0996679946f;
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                auto* x = block.getWritePointer (ch);
+                for (int i = 0; i < n; ++i)
+                    x[i] = (x[i] + 0.35f * (std::tanh (0.9f * x[i]) / tanhOfTenth - x[i])) * 0.2356f;
+            }
+            hqEngine.processPost (block, n);
+        }
+
+        widthEngine.processMixed (block, n, widthMix);
+        for (int i = 0; i < n; ++i)
+        {
+            const auto s = width.getNextValue();
+            const auto mid = (left[i] + right[i]) / 2.0f;
+            const auto side = (right[i] - left[i]) * s;
+            left[i] = mid - side;
+            right[i] = mid + side;
+        }
+        emphasisFilter.process (left, right, n);
+
+        if (parameters.phaseInvert->get())
+            block.applyGain (0, n, -1.0f);
+    }
+
+    const auto eqBeforeMix = parameters.eqMode->get();
+    if (eqBeforeMix)
+        runEqualiser (left, right, n);
+
+    const auto* dryLeft = dryBuffer.getReadPointer (0);
+    const auto* dryRight = dryBuffer.getReadPointer (1);
+    for (int i = 0; i < n; ++i)
+    {
+        const auto w = parameters.wet->getNextSmoothedValue();
+        const auto d = parameters.dry->getNextSmoothedValue();
+        left[i] = d * dryLeft[i] + w * left[i];
+        right[i] = d * dryRight[i] + w * right[i];
+    }
+
+    if (! eqBeforeMix)
+        runEqualiser (left, right, n);
+
+    outputMeter.process (n, block.getArrayOfReadPointers());
+
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::clip (block.getWritePointer (ch), block.getReadPointer (ch), -outputLimit,
+                                           outputLimit, n);
+
     applyBypassCrossFade (block, n);
 }
 
+void VelmoraAudioProcessor::runEqualiser (float* left, float* right, int n) noexcept
+{
+    eqEnableMix.setTarget (parameters.eqEnable->getValue());
+    circuitEq.process (left, right, n, eqEnableMix);
+    softClipMix.setTarget (parameters.softClip->getValue());
+    if (parameters.eqEnable->get())
+        kestrel::CircuitEq::softClip (left, right, n, softClipMix);
+}
+
+//==============================================================================
+void VelmoraAudioProcessor::playCaseSound()
+{
+    const auto next = (knockIndex + 1) % 6;
+    knockRequestOffset.store ((double) knockRandom.nextFloat() * 0.5, std::memory_order_relaxed);
+    knockRequestIndex.store (next, std::memory_order_release);
+}
+
+void VelmoraAudioProcessor::takeKnockRequest() noexcept
+{
+    const auto index = knockRequestIndex.exchange (-1, std::memory_order_acquire);
+    if (index < 0)
+        return;
+    knockIndex = index;
+    knockOffset = knockRequestOffset.load (std::memory_order_relaxed);
+    knockPosition = 0.0;
+    knockPlaying.store (true, std::memory_order_release);
+}
+
+void VelmoraAudioProcessor::mixKnock (float* left, float* right, int n) noexcept
+{
+    if (! knockPlaying.load (std::memory_order_acquire))
+        return;
+
+    const auto& buffer = knockBuffers[knockIndex];
+    const auto length = buffer.getNumSamples();
+    const auto* samples = buffer.getReadPointer (0);
+    const auto level = (float) (0.49 - 0.5 * knockOffset);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto whole = (int) knockPosition;
+        const auto f = (float) (knockPosition - whole);
+        if (whole + 1 >= length)
+        {
+            knockPlaying.store (false, std::memory_order_release);
+            return;
+        }
+        const auto v = (f * samples[whole + 1] + (1.0f - f) * samples[whole]) * level;
+        left[i] += v;
+        right[i] += v;
+        knockPosition += knockOffset + knockRate;
+        if (knockPosition >= length)
+        {
+            knockPlaying.store (false, std::memory_order_release);
+            return;
+        }
+    }
+}
+
+//==============================================================================
+void VelmoraAudioProcessor::applyPendingChanges() noexcept
+{
+    const auto& p = parameters;
+
+    emphasisFilter.setFrequency (juce::jmax (1.0f, emphasisFrequencies[juce::jlimit (0, 30, modelIndex.load())]));
+    emphasisFilter.setGainDb (decibelsOrFloor (p.emphasis->get()));
+
+    inputLowPass.setCutoff (p.inputLowPass->get());
+    inputHighPass.setCutoff (p.inputHighPass->get());
+
+    const auto widthValue = p.stereoWidth->getValue();
+    width.setTarget (widthValue);
+    widthMix.setTarget (widthValue < 0.5f ? 0.0f : (widthValue - 0.5f) * 2.0f);
+
+    circuitEq.setBassFrequency (p.bassFrequency->get());
+    circuitEq.setMidFrequency (p.midFrequency->get());
+    circuitEq.setTrebleFrequency (p.trebleFrequency->get());
+    circuitEq.setBassGain (decibelsOrFloor (p.bassGain->get()));
+    circuitEq.setMidGain (decibelsOrFloor (p.midGain->get()));
+    circuitEq.setTrebleGain (decibelsOrFloor (p.trebleGain->get()));
+    circuitEq.setMidQ (0.5f * std::pow (4.0f, p.midQ->getValue()));
+
+    const auto noiseValue = p.noise->getValue();
+    noiseGain.setTarget (noiseValue * noiseValue);
+
+    pushIrEditorParameters (engineSlot.load(), false);
+    setBypassed (p.bypass->getValue() < 0.5f);
+}
+
+void VelmoraAudioProcessor::pushIrEditorParameters (int slot, bool force) noexcept
+{
+    const auto& p = parameters;
+    auto& engine = springEngines[juce::jlimit (0, 1, slot)];
+    if (p.irEditorEnable->get())
+    {
+        const auto start = p.irStart->getValue();
+        engine.setParameters (1.0f, p.irPitch->getValue(), start * start, p.irEnd->getValue(), p.irFadeIn->getValue(),
+                              p.irFadeInCurve->getValue(), p.irFadeOut->getValue(), p.irFadeOutCurve->getValue(), force);
+    }
+    else
+    {
+        engine.setParameters (1.0f, 0.5f, 0.0f, 1.0f, 0.0f, 0.5f, 1.0f, 0.5f, force);
+    }
+}
+
+void VelmoraAudioProcessor::updateModelChange() noexcept
+{
+    const auto target = getTargetModel();
+    const auto slot = getTargetSlot();
+    const auto state = modelChangeState.load();
+
+    if (target == modelIndex.load() && slot == engineSlot.load() && state == 0)
+        return;
+
+    auto& engine = springEngines[engineSlot.load()];
+    const auto workerRunning = workerThread.isThreadRunning();
+
+    switch (state)
+    {
+        case 0:
+            if (! engine.busy.load() && ! workerRunning)
+            {
+                modelFadeOut.start();
+                modelChangeState = 1;
+            }
+            break;
+
+        case 1:
+            if (! modelFadeOut.isRunning() && ! engine.busy.load() && ! engine.clearing.load() && ! workerRunning)
+            {
+                if (engine.loaded.load())
+                    engine.resetConvolvers();
+                modelChangeState = 2;
+            }
+            break;
+
+        case 2:
+            modelIndex = target;
+            engineSlot = slot;
+            springEngines[slot].loaded = false;
+            if (loadIrInAudioThread.load())
+            {
+                if (! tryRebuildEngines (target))
+                    break; // another rebuild holds the engines: try again next block
+            }
+            else if (! workerThread.startThread())
+            {
+                break;
+            }
+            modelChangeState = 3;
+            break;
+
+        case 3:
+            if (! springEngines[engineSlot.load()].busy.load() && ! workerRunning)
+            {
+                // The new model's gain while its wet signal is still silent.
+                modelGain.setCurrentAndTargetValue (modelWetGain (modelIndex.load()));
+                modelFadeIn.start();
+                modelChangeState = 4;
+            }
+            break;
+
+        case 4:
+            if (! modelFadeIn.isRunning())
+                modelChangeState = 0;
+            break;
+
+        default:
+            modelChangeState = 0;
+            break;
+    }
+}
+
+bool VelmoraAudioProcessor::beginRebuild (bool wait)
+{
+    while (rebuildRunning.exchange (true, std::memory_order_acquire))
+    {
+        if (! wait)
+            return false;
+        juce::Thread::sleep (2);
+    }
+    return true;
+}
+
+void VelmoraAudioProcessor::rebuildEngines (int m)
+{
+    beginRebuild (true);
+    rebuildWhileHeld (m);
+    rebuildRunning.store (false, std::memory_order_release);
+}
+
+bool VelmoraAudioProcessor::tryRebuildEngines (int m)
+{
+    if (! beginRebuild (false))
+        return false;
+    rebuildWhileHeld (m);
+    rebuildRunning.store (false, std::memory_order_release);
+    return true;
+}
+
+void VelmoraAudioProcessor::rebuildWhileHeld (int m)
+{
+    const auto slot = engineSlot.load();
+
+    // The engine may have been emptied for a model switch since the last build of (m, slot).
+    if (m == builtModelIndex.load() && slot == builtEngineSlot.load()
+        && (m >= modelCount || springEngines[slot].loaded.load()))
+        return;
+    builtModelIndex = m;
+    builtEngineSlot = slot;
+
+    if (m >= modelCount)
+    {
+        springEngines[0].unload();
+        springEngines[1].unload();
+        return;
+    }
+
+    pushIrEditorParameters (slot, true);
+}
+
+void VelmoraAudioProcessor::settleEngineRebuild (kestrel::ConvolverEngine& engine)
+{
+    // An armed edit rebuild, done here and now instead of by the audio side after a fade.
+    if (engine.reloadCountdown.load() == kestrel::ConvolverEngine::disarmed || ! engine.loaded.load())
+        return;
+    engine.reloadCountdown = kestrel::ConvolverEngine::disarmed;
+    engine.loadImpulseResponse();
+    engine.loadState = -1;
+}
+
+void VelmoraAudioProcessor::setTailBlockSize (int size)
+{
+    tailBlockSize = size;
+    for (auto& engine : springEngines)
+    {
+        if (engine.loaded.load())
+            engine.resetConvolvers();
+        engine.minimumTailBlockSize = size < 1 ? 8192 : size;
+    }
+
+    if (parameters.springType != nullptr)
+    {
+        builtModelIndex = -1;
+        builtEngineSlot = -1;
+        pushIrEditorParameters (getTargetSlot(), true);
+        modelChangeState = 0;
+        modelIndex = getTargetModel();
+    }
+}
+
+void VelmoraAudioProcessor::updateSmoothingCoefficients() noexcept
+{
+    const auto seconds = reduceCpuLoad.load() ? 0.35 : 0.024;
+    const auto step = (float) (1.0 / (sampleRate * seconds));
+    modelFadeIn.step = step;
+    modelFadeIn.fadingOut = 0;
+    modelFadeIn.gain = modelFadeIn.floor;
+    modelFadeOut.step = step;
+    modelFadeOut.fadingOut = 1;
+    modelFadeOut.gain = 1.0f;
+}
+
+void VelmoraAudioProcessor::loadBodyImpulses()
+{
+    int size = 0;
+    if (const auto* data = BinaryData::getNamedResource ("BodyHighQuality_wav", size))
+        hqEngine.loadFromMemory (data, (size_t) size, sampleRate, blockSize, -1.0f);
+    if (const auto* data = BinaryData::getNamedResource ("BodyWidth_wav", size))
+        widthEngine.loadFromMemory (data, (size_t) size, sampleRate, blockSize, -1.0f);
+}
+
+//==============================================================================
+void VelmoraAudioProcessor::timerCallback (int timerID)
+{
+    if (timerID == watchdogTimer)
+        watchdog();
+}
+
+void VelmoraAudioProcessor::watchdog()
+{
+    if (watchdogTicks.load() > 10)
+    {
+        applyPendingChanges();
+
+        // No audio runs, so nothing is heard of the fades: they end at once and the
+        // sequence goes as far as it can (the load itself runs on the worker).
+        for (int step = 0; step < 6 && (modelChangeState.load() != 0 || getTargetModel() != modelIndex.load()
+                                        || getTargetSlot() != engineSlot.load());
+             ++step)
+        {
+            modelFadeOut.finish();
+            modelFadeIn.finish();
+            const auto before = modelChangeState.load();
+            updateModelChange();
+            if (modelChangeState.load() == before)
+                break;
+        }
+
+        const auto slot = getTargetSlot();
+        auto& engine = springEngines[slot];
+        if (! engine.busy.load())
+        {
+            pushIrEditorParameters (slot, false);
+            if (engine.reloadCountdown.load() != kestrel::ConvolverEngine::disarmed && engine.loaded.load())
+            {
+                // Should audio resume during the rebuild, the engine holds its wet signal at
+                // silence and fades the new response in, instead of passing the dry signal.
+                engine.fadeOutRamp.finish();
+                engine.loadState = 2;
+                settleEngineRebuild (engine);
+                engine.loadState = 2;
+            }
+        }
+
+        // While a model change is under way the watchdog keeps stepping it every tick.
+        watchdogTicks = modelChangeState.load() != 0 ? 10 : -30;
+    }
+    watchdogTicks += 1;
+}
+
+//==============================================================================
 juce::AudioProcessorEditor* VelmoraAudioProcessor::createEditor()
 {
     return new VelmoraProcessorEditor (*this);
@@ -91,5 +718,3 @@ juce::AudioProcessorEditor* VelmoraAudioProcessor::createEditor()
 void VelmoraAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
 
 void VelmoraAudioProcessor::setStateInformation (const void*, int) {}
-
-void VelmoraAudioProcessor::timerCallback (int) {}

@@ -1,11 +1,28 @@
 #pragma once
 
 #include "core/KestrelProcessor.h"
+#include "core/PluginNotifications.h"
 #include "core/VelmoraParameters.h"
+#include "core/VelmoraThread.h"
+#include "dsp/BiquadFilter.h"
+#include "dsp/CircuitEq.h"
+#include "dsp/ConvolverEngine.h"
+#include "dsp/DriveStage.h"
+#include "dsp/FadeRamp.h"
+#include "dsp/LevelFollower.h"
+#include "dsp/RampedValue.h"
+#include "dsp/SvfFilter.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-/** The plug-in's processor. Mono or stereo in, mono or stereo out (1→1, 1→2, 2→2). */
+#include <atomic>
+#include <memory>
+
+/** The plug-in's processor: the whole spring-reverb chain, its 35 parameters, the worker
+    thread that loads spring models and the watchdog (timer 1) that keeps parameter changes
+    and model changes going while the host sends no audio. Mono or stereo in, mono or stereo
+    out (1→1, 1→2, 2→2); every DSP object is held by value. */
 class VelmoraAudioProcessor : public KestrelProcessor, public juce::MultiTimer
 {
 public:
@@ -14,24 +31,114 @@ public:
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
-    void reset() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
-
     double getTailLengthSeconds() const override { return std::numeric_limits<double>::infinity(); }
+    void reset() override;
     juce::AudioProcessorEditor* createEditor() override;
-
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    /** Timer 1 is the watchdog; other ids do nothing. */
     void timerCallback (int timerID) override;
 
     /** The whole effect on one stereo block of n samples, in place; n is at most blockSize. */
     void processCore (juce::AudioBuffer<float>& block, int n) noexcept KESTREL_REALTIME;
 
+    /** Parameters to DSP settings. Audio thread, or the message thread while no audio runs. */
+    void applyPendingChanges() noexcept KESTREL_REALTIME;
+    /** One step of the model-change sequence (idle, fade-out, clear, load, fade-in). */
+    void updateModelChange() noexcept KESTREL_REALTIME;
+    /** Loads model m into both spring engines and its noise loop; model count or more unloads
+        them. One rebuild at a time: a caller waits for a running one to end. Never the audio
+        thread, unless "LoadIRinAudioThread" is on (see tryRebuildEngines). */
+    void rebuildEngines (int m);
+    /** As rebuildEngines, but gives up at once (false) while another rebuild runs. */
+    bool tryRebuildEngines (int m);
+    void pushIrEditorParameters (int slot, bool force) noexcept;
+    /** size < 1 means automatic (8192); the caller then runs rebuildEngines. */
+    void setTailBlockSize (int size);
+    /** The model fade length: 0.35 s with "ReduceCPUload", else 24 ms. */
+    void updateSmoothingCoefficients() noexcept;
+    void loadBodyImpulses();
+
+    void loadGlobalSettings();
+    bool saveGlobalSettings();
+
+    /** Message thread: the next case sound at a random pitch, mixed in from the next block. */
+    void playCaseSound();
+
+    int getModelCount() const noexcept;
+    /** round("Spring Type") within [0, model count]; the count means no model. */
+    int getTargetModel() const noexcept;
+    /** The "Decay" slot: 1 "Long", 0 "Short". */
+    int getTargetSlot() const noexcept;
+
     /** The 35 parameters in member order; the framework owns the objects. */
     VelmoraParameters parameters;
+    juce::StringArray springTypeChoices;
+    kestrel::RampedValue modelGain; // the loaded model's wet gain
+    VelmoraThread workerThread;
+    kestrel::ConvolverEngine springEngines[2]; // 0 "Short", 1 "Long"
+    // Read by the worker and the editor; written by the audio thread (and the watchdog).
+    std::atomic<int> modelIndex { 0 };
+    std::atomic<int> builtModelIndex { -1 };
+    std::atomic<int> builtEngineSlot { -1 };
+    std::atomic<int> engineSlot { 0 };
+    kestrel::FadeRamp modelFadeIn { 0.01f, 1.0f, 0.0f, 0 };
+    kestrel::FadeRamp modelFadeOut { 0.01f, 1.0f, 0.0f, 1 };
+    std::atomic<int> modelChangeState { 0 }; // 0 idle, 1 fading out, 2 clearing, 3 loading, 4 fading in
+    std::atomic<bool> loadIrInAudioThread { false };
+    std::atomic<bool> reduceCpuLoad { false };
+    kestrel::BiquadFilter emphasisFilter;
+    float emphasisFrequencies[31] {};
+    kestrel::CircuitEq circuitEq;
+    kestrel::DriveStage drive;
+    kestrel::ConvolverEngine widthEngine;
+    kestrel::RampedValue widthMix;
+    kestrel::RampedValue width;
+    kestrel::SvfFilter inputLowPass;
+    kestrel::SvfFilter inputHighPass;
+    kestrel::ConvolverEngine hqEngine;
+    kestrel::RampedValue noiseGain;
+    kestrel::LevelFollower noiseEnvelope;
+    kestrel::LevelFollower outputMeter; // the editor reads getLevel() × meterGain
+    float meterGain = 2.0f;
+    std::atomic<bool> caseSoundEnabled { true };
+    std::atomic<bool> knockPlaying { false };
+    juce::AudioBuffer<float> knockBuffers[6];
+    double knockRate = 1.0;     // 44100 / host rate
+    double knockOffset = 1.0;   // extra step and level reduction of the knock playing
+    double knockPosition = 0.0; // in samples
+    std::unique_ptr<juce::AudioFormatReader> knockReaders[6];
+    int knockIndex = 0;
+    juce::WavAudioFormat wavFormat;
+    juce::OggVorbisAudioFormat oggFormat;
+    bool irEditorVisible = false;
+    std::atomic<int> tailBlockSize { 0 }; // 0: automatic
+    kestrel::PluginNotifications notifications;
+    std::atomic<int> watchdogTicks { 0 };
+
+    // Smoothed switch values for the equaliser's and soft clip's own cross-fades.
+    kestrel::RampedValue eqEnableMix;
+    kestrel::RampedValue softClipMix;
 
 private:
+    void watchdog();
+    bool beginRebuild (bool wait);
+    void rebuildWhileHeld (int m);
+    void settleEngineRebuild (kestrel::ConvolverEngine& engine);
+    void takeKnockRequest() noexcept KESTREL_REALTIME;
+    void mixKnock (float* left, float* right, int n) noexcept KESTREL_REALTIME;
+    void runEqualiser (float* left, float* right, int n) noexcept KESTREL_REALTIME;
+    float modelWetGain (int m) const noexcept;
+
+    int modelCount = 23;
+    std::atomic<bool> rebuildRunning { false }; // one rebuildEngines at a time
+    // A case sound asked for by the editor: index and offset, taken by the audio thread.
+    std::atomic<int> knockRequestIndex { -1 };
+    std::atomic<double> knockRequestOffset { 0.0 };
+    juce::Random knockRandom { 0x6b6e6f636b };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoraAudioProcessor)
 };
