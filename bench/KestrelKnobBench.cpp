@@ -11,7 +11,7 @@ static void knobPaint (benchmark::State& state)
     int size = 0;
     const auto* data = BinaryData::getNamedResource ("knob_large_png", size);
     const auto strip = juce::ImageFileFormat::loadFrom (data, (size_t) size);
-    if (! strip.isValid())
+    if (!strip.isValid())
     {
         state.SkipWithError ("no knob strip");
         return;

@@ -25,7 +25,7 @@ public:
     void paint (juce::Graphics&) override;
 
 private:
-    juce::Font font { 14.0f };
+    juce::Font font{ 14.0f };
     juce::String text;
     juce::ComponentAnimator animator;
 

@@ -3,7 +3,8 @@
 namespace kestrel
 {
 KestrelKnob::KestrelBubbleEditValueKnob::KestrelBubbleEditValueKnob (KestrelKnob& knob, float alpha)
-    : owner (knob), targetAlpha (alpha)
+    : owner (knob)
+    , targetAlpha (alpha)
 {
     setAlwaysOnTop (true);
     setLookAndFeel (&owner.getLookAndFeel());

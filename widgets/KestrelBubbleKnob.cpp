@@ -3,7 +3,9 @@
 namespace kestrel
 {
 KestrelKnob::KestrelBubbleKnob::KestrelBubbleKnob (KestrelKnob& knob, float alpha)
-    : owner (knob), font (knob.getLookAndFeel().getSliderPopupFont (knob)), targetAlpha (alpha)
+    : owner (knob)
+    , font (knob.getLookAndFeel().getSliderPopupFont (knob))
+    , targetAlpha (alpha)
 {
     setAlwaysOnTop (true);
     setLookAndFeel (&owner.getLookAndFeel());
@@ -24,7 +26,7 @@ void KestrelKnob::KestrelBubbleKnob::showText (const juce::String& newText)
 
     const auto w = (int) std::ceil (font.getStringWidthFloat (text));
     setBounds (knob.getX() + (knob.getWidth() - w - 20) / 2, knob.getBottom() + 5, w + 21,
-               3 + (int) (1.6f * font.getHeight()));
+        3 + (int) (1.6f * font.getHeight()));
     repaint();
 }
 

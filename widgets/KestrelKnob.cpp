@@ -56,8 +56,8 @@ KestrelKnob::~KestrelKnob()
 }
 
 //==============================================================================
-void KestrelKnob::attachParameter (juce::RangedAudioParameter* newParameter, const juce::Image& strip, int frames,
-                                   int x, int y)
+void KestrelKnob::attachParameter (
+    juce::RangedAudioParameter* newParameter, const juce::Image& strip, int frames, int x, int y)
 {
     if (newParameter != nullptr)
     {
@@ -145,14 +145,14 @@ void KestrelKnob::layOut (int x, int y, float extraWidth, float newLabelX, float
     if (displayMode == labelMode)
     {
         setBounds (x, y, ((int) extraWidth + frameWidth) / imageScale,
-                   (int) ((newLabelGap + (float) frameHeight) / (float) imageScale + 16.0f));
+            (int) ((newLabelGap + (float) frameHeight) / (float) imageScale + 16.0f));
         frameOffsetX = extraWidth * 0.5f;
         valueLabel.setBounds ((int) labelX, (frameHeight + 6) / imageScale, getWidth(), 16);
     }
     else
     {
-        setBounds (x, y, roundHalfAway ((double) frameWidth / imageScale),
-                   roundHalfAway ((double) frameHeight / imageScale));
+        setBounds (
+            x, y, roundHalfAway ((double) frameWidth / imageScale), roundHalfAway ((double) frameHeight / imageScale));
     }
 }
 
@@ -218,7 +218,7 @@ void KestrelKnob::addListeners (juce::Slider::Listener* sliderListener, juce::Ac
 void KestrelKnob::setRandomLockEnabled (bool enabled)
 {
     randomLockEnabled = enabled;
-    if (! enabled)
+    if (!enabled)
         randomLocked = true;
 }
 
@@ -228,7 +228,7 @@ void KestrelKnob::setLocked (bool state)
     {
         locked = state;
         // a knob taken out of the randomiser stays out of it, whatever its lock
-        randomLocked = state || ! randomLockEnabled;
+        randomLocked = state || !randomLockEnabled;
         lockIcon.setVisible (state);
         visibilityChanged();
     }
@@ -251,8 +251,8 @@ double KestrelKnob::snapToInterval (double value) const
     const auto interval = getInterval();
     if (interval <= 0.0)
         return value;
-    return juce::jlimit (getMinimum(), getMaximum(),
-                         getMinimum() + interval * std::floor ((value - getMinimum()) / interval + 0.5));
+    return juce::jlimit (
+        getMinimum(), getMaximum(), getMinimum() + interval * std::floor ((value - getMinimum()) / interval + 0.5));
 }
 
 void KestrelKnob::syncFromParameter()
@@ -293,7 +293,7 @@ int KestrelKnob::getCurrentFrame() const
     if (filmstrip.isNull() || frameCount < 1)
         return -1;
     const auto position = (getValue() - getMinimum()) / rangeLength;
-    if (! std::isfinite (position))
+    if (!std::isfinite (position))
         return 0;
     return juce::jlimit (0, lastFrame, (int) (position * lastFrame));
 }
@@ -325,15 +325,15 @@ void KestrelKnob::paint (juce::Graphics& g)
         return;
 
     const juce::Rectangle<int> destination ((int) frameOffsetX, 0, frameWidth / imageScale, frameHeight / imageScale);
-    if (! g.getClipBounds().intersects (destination) || frameWidth < 1 || frameHeight < 1)
+    if (!g.getClipBounds().intersects (destination) || frameWidth < 1 || frameHeight < 1)
         return;
 
     const auto frame = getCurrentFrame();
     const auto source = filmstrip.getClippedImage ({ 0, frame * frameHeight, frameWidth, frameHeight });
     g.drawImageTransformed (source,
-                            juce::AffineTransform::scale ((float) destination.getWidth() / (float) frameWidth,
-                                                          (float) destination.getHeight() / (float) frameHeight)
-                                .translated ((float) destination.getX(), 0.0f));
+        juce::AffineTransform::scale (
+            (float) destination.getWidth() / (float) frameWidth, (float) destination.getHeight() / (float) frameHeight)
+            .translated ((float) destination.getX(), 0.0f));
 }
 
 void KestrelKnob::visibilityChanged()
@@ -367,9 +367,8 @@ juce::MouseEvent KestrelKnob::forSlider (const juce::MouseEvent& e, juce::Modifi
 {
     const auto local = e.getEventRelativeTo (this);
     return juce::MouseEvent (local.source, local.position, mods, local.pressure, local.orientation, local.rotation,
-                             local.tiltX, local.tiltY, local.eventComponent, local.originalComponent, local.eventTime,
-                             local.mouseDownPosition, local.mouseDownTime, local.getNumberOfClicks(),
-                             local.mouseWasDraggedSinceMouseDown());
+        local.tiltX, local.tiltY, local.eventComponent, local.originalComponent, local.eventTime,
+        local.mouseDownPosition, local.mouseDownTime, local.getNumberOfClicks(), local.mouseWasDraggedSinceMouseDown());
 }
 
 void KestrelKnob::resetToDefault (const juce::MouseEvent& e)
@@ -381,7 +380,7 @@ void KestrelKnob::resetToDefault (const juce::MouseEvent& e)
 
 void KestrelKnob::addToPopupParent (juce::Component& c, bool onlyWhenPopupsToParent)
 {
-    if (popupParent != nullptr && (popupsToParent || ! onlyWhenPopupsToParent))
+    if (popupParent != nullptr && (popupsToParent || !onlyWhenPopupsToParent))
         popupParent->addChildComponent (c);
 }
 
@@ -451,7 +450,7 @@ void KestrelKnob::showValueEditor()
 void KestrelKnob::mouseDown (const juce::MouseEvent& e)
 {
     sliderDragActive = false;
-    if (! isEnabled())
+    if (!isEnabled())
         return;
 
     const auto mods = effectiveModifiers (e);
@@ -496,7 +495,7 @@ void KestrelKnob::mouseDown (const juce::MouseEvent& e)
 void KestrelKnob::mouseDrag (const juce::MouseEvent& e)
 {
     userInteracting = true;
-    if (! isEnabled())
+    if (!isEnabled())
         return;
 
     const auto mods = effectiveModifiers (e);
@@ -508,7 +507,7 @@ void KestrelKnob::mouseDrag (const juce::MouseEvent& e)
         showValuePopup();
         valuePopup->repaint();
     }
-    else if (displayMode == bubbleMode && ! mods.isShiftDown())
+    else if (displayMode == bubbleMode && !mods.isShiftDown())
     {
         if (editBubble != nullptr)
             editBubble->startTimer (150);
@@ -542,7 +541,7 @@ void KestrelKnob::mouseUp (const juce::MouseEvent& e)
 
 void KestrelKnob::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (! isEnabled())
+    if (!isEnabled())
         return;
 
     if (e.eventComponent == this)
@@ -616,7 +615,7 @@ void KestrelKnob::mouseExit (const juce::MouseEvent&)
         valuePopup->startTimer (500);
     else if (displayMode == bubbleMode && valueBubble != nullptr)
         valueBubble->startTimer (500);
-    else if (displayMode == labelMode && ! valueLabel.isBeingEdited())
+    else if (displayMode == labelMode && !valueLabel.isBeingEdited())
         startTimer (labelTimer, 450);
 }
 
@@ -625,7 +624,7 @@ void KestrelKnob::timerCallback (int timerId)
     if (timerId != labelTimer)
         return;
 
-    if (valueLabel.isBeingEdited() || ! (isMouseOverOrDragging() || valueLabel.isMouseOver()))
+    if (valueLabel.isBeingEdited() || !(isMouseOverOrDragging() || valueLabel.isMouseOver()))
     {
         stopTimer (labelTimer);
         return;
@@ -681,14 +680,14 @@ void KestrelKnob::showContextMenu()
                                    .withMousePosition()
                                    .withStandardItemHeight (24)
                                    .withDeletionCheck (*this),
-                               [safeThis = juce::Component::SafePointer<KestrelKnob> (this)] (int result)
-                               {
-                                   if (safeThis == nullptr)
-                                       return;
-                                   safeThis->menuOpen = false;
-                                   if (result != 0)
-                                       safeThis->handleMenuResult (result);
-                               });
+        [safeThis = juce::Component::SafePointer<KestrelKnob> (this)] (int result)
+        {
+            if (safeThis == nullptr)
+                return;
+            safeThis->menuOpen = false;
+            if (result != 0)
+                safeThis->handleMenuResult (result);
+        });
 }
 
 void KestrelKnob::handleMenuResult (int itemId)

@@ -34,8 +34,8 @@ public:
 
     /** Binds the knob (the parameter may be null) and places its top-left corner at (x, y);
         the size follows from one frame of the strip. */
-    void attachParameter (juce::RangedAudioParameter* parameter, const juce::Image& filmstrip, int frameCount, int x,
-                          int y);
+    void attachParameter (
+        juce::RangedAudioParameter* parameter, const juce::Image& filmstrip, int frameCount, int x, int y);
     void setFilmstrip (const juce::Image& filmstrip, int frameCount);
     void setDisplayMode (int mode, juce::Component* popupParent);
     void useDoubleScaleImages();
@@ -125,7 +125,7 @@ private:
     int editBubbleWidth = -1;
     bool lockMenuEnabled = false;
     bool locked = false;
-    juce::ImageComponent lockIcon { "lockIcon" };
+    juce::ImageComponent lockIcon{ "lockIcon" };
     bool randomLockEnabled = false;
     bool randomLocked = false;
     int frameWidth = 0, frameHeight = 0;
@@ -140,7 +140,7 @@ private:
     juce::PopupMenu contextMenu;
     juce::String nameText;
     juce::Label valueLabel;
-    juce::Font knobFont { "KestrelKnob", "Regular", 14.0f };
+    juce::Font knobFont{ "KestrelKnob", "Regular", 14.0f };
     juce::RangedAudioParameter* parameter = nullptr;
     int displayMode = popupMode;
     float bubbleAlpha = 0.95f;

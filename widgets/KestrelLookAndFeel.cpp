@@ -115,8 +115,8 @@ juce::Typeface::Ptr KestrelLookAndFeel::getTypefaceForFont (const juce::Font& fo
 }
 
 //==============================================================================
-void KestrelLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
-                                               const juce::Colour& backgroundColour, bool highlighted, bool down)
+void KestrelLookAndFeel::drawButtonBackground (
+    juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour, bool highlighted, bool down)
 {
     const auto w = (float) button.getWidth();
     const auto h = (float) button.getHeight();
@@ -131,8 +131,8 @@ void KestrelLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& 
     const auto top = button.isConnectedOnTop(), bottom = button.isConnectedOnBottom();
 
     juce::Path path;
-    path.addRoundedRectangle (0.5f, 0.5f, w - 1.0f, h - 1.0f, 6.0f, 6.0f, ! (left || top), ! (right || top),
-                              ! (left || bottom), ! (right || bottom));
+    path.addRoundedRectangle (0.5f, 0.5f, w - 1.0f, h - 1.0f, 6.0f, 6.0f, !(left || top), !(right || top),
+        !(left || bottom), !(right || bottom));
     g.setColour (base);
     g.fillPath (path);
 
@@ -152,18 +152,17 @@ void KestrelLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& bu
 {
     const auto font = getTextButtonFont (button, button.getHeight());
     g.setFont (font);
-    g.setColour (button.findColour (juce::TextButton::textColourOnId)
-                     .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+    g.setColour (
+        button.findColour (juce::TextButton::textColourOnId).withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
 
     const auto w = button.getWidth(), h = button.getHeight();
     const auto yIndent = juce::jmin (4, juce::roundToInt ((float) h * 0.5f));
     const auto xIndent = juce::jmin (juce::roundToInt (font.getHeight()), 2 + juce::jmin (w, h) / 8);
-    g.drawFittedText (button.getButtonText(), xIndent, yIndent, w - 2 * xIndent, h - 2 * yIndent,
-                      juce::Justification::centred, 1);
+    g.drawFittedText (
+        button.getButtonText(), xIndent, yIndent, w - 2 * xIndent, h - 2 * yIndent, juce::Justification::centred, 1);
 }
 
-void KestrelLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted,
-                                           bool down)
+void KestrelLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down)
 {
     const auto w = button.getWidth(), h = button.getHeight();
     if (button.hasKeyboardFocus (true))
@@ -173,21 +172,21 @@ void KestrelLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton
     }
 
     const auto tick = juce::jmin (0.75f * (float) h, 14.0f) * 1.1f;
-    drawTickBox (g, button, 4.0f, ((float) h - tick) * 0.5f, tick, tick, button.getToggleState(),
-                 button.isEnabled(), highlighted, down);
+    drawTickBox (g, button, 4.0f, ((float) h - tick) * 0.5f, tick, tick, button.getToggleState(), button.isEnabled(),
+        highlighted, down);
 
     g.setColour (button.findColour (juce::ToggleButton::textColourId));
     g.setFont (regularFont (16.0f));
-    if (! button.isEnabled())
+    if (!button.isEnabled())
         g.setOpacity (0.5f);
 
     const auto tickWidth = (int) tick;
-    g.drawFittedText (button.getButtonText(), tickWidth + 5, 0, w - tickWidth - 7, h,
-                      juce::Justification::centredLeft, 10);
+    g.drawFittedText (
+        button.getButtonText(), tickWidth + 5, 0, w - tickWidth - 7, h, juce::Justification::centredLeft, 10);
 }
 
-void KestrelLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component&, float x, float y, float w, float h,
-                                      bool ticked, bool, bool, bool)
+void KestrelLookAndFeel::drawTickBox (
+    juce::Graphics& g, juce::Component&, float x, float y, float w, float h, bool ticked, bool, bool, bool)
 {
     const auto side = 0.7f * w;
     const juce::Rectangle<float> box (x - 2.0f, y + 0.5f + (h - side) * 0.5f, side, side);
@@ -214,9 +213,8 @@ void KestrelLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, 
 }
 
 void KestrelLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
-                                            bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
-                                            const juce::String& text, const juce::String& shortcutKeyText,
-                                            const juce::Drawable* icon, const juce::Colour* textColourToUse)
+    bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+    const juce::String& shortcutKeyText, const juce::Drawable* icon, const juce::Colour* textColourToUse)
 {
     const auto textColour = textColourToUse != nullptr ? *textColourToUse : findColour (juce::PopupMenu::textColourId);
 
@@ -248,7 +246,7 @@ void KestrelLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Recta
         g.setColour (textColour);
     }
 
-    if (! isActive)
+    if (!isActive)
         g.setOpacity (0.5f);
 
     const auto side = juce::jmin (m, o);
@@ -257,14 +255,14 @@ void KestrelLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Recta
     if (icon != nullptr)
     {
         icon->drawWithin (g,
-                          juce::Rectangle<float> ((float) (x + 9), (float) (y + 5), (float) juce::jmax (side - 8, 0),
-                                                  (float) juce::jmax (o - 8, 0)),
-                          juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
+            juce::Rectangle<float> (
+                (float) (x + 9), (float) (y + 5), (float) juce::jmax (side - 8, 0), (float) juce::jmax (o - 8, 0)),
+            juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
     }
     else if (isTicked)
     {
         g.fillEllipse ((float) x + (float) juce::jmax (side - 2, 0) * 0.5f + 4.0f,
-                       (float) y + (float) juce::jmax (o - 2, 0) * 0.5f - 2.0f + menuTickOffsetY, 6.0f, 6.0f);
+            (float) y + (float) juce::jmax (o - 2, 0) * 0.5f - 2.0f + menuTickOffsetY, 6.0f, 6.0f);
     }
 
     if (hasSubMenu)
@@ -279,8 +277,8 @@ void KestrelLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Recta
         remaining -= d;
     }
 
-    const auto textArea = juce::Rectangle<float> ((float) (x + 1 + side + 7), (float) y,
-                                                  (float) (remaining - juce::jmin (remaining, 9)), (float) o)
+    const auto textArea = juce::Rectangle<float> (
+        (float) (x + 1 + side + 7), (float) y, (float) (remaining - juce::jmin (remaining, 9)), (float) o)
                               .toNearestInt();
     g.drawFittedText (text, textArea, juce::Justification::centredLeft, 1);
 
@@ -291,13 +289,13 @@ void KestrelLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Recta
     }
 }
 
-void KestrelLookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
-                                                     const juce::String& sectionName)
+void KestrelLookAndFeel::drawPopupMenuSectionHeader (
+    juce::Graphics& g, const juce::Rectangle<int>& area, const juce::String& sectionName)
 {
     g.setFont (juce::Font (getBoldTypeface()).withHeight (16.0f));
     g.setColour (findColour (juce::PopupMenu::headerTextColourId));
     g.drawFittedText (sectionName, area.getX() + 12, area.getY(), area.getWidth() - 16,
-                      (int) ((float) area.getHeight() * 0.8f), juce::Justification::bottomLeft, 1);
+        (int) ((float) area.getHeight() * 0.8f), juce::Justification::bottomLeft, 1);
 }
 
 juce::Font KestrelLookAndFeel::getPopupMenuFont()
@@ -305,9 +303,7 @@ juce::Font KestrelLookAndFeel::getPopupMenuFont()
     return regularFont (16.0f).withExtraKerningFactor (0.01f);
 }
 
-void KestrelLookAndFeel::drawPopupMenuUpDownArrow (juce::Graphics&, int, int, bool)
-{
-}
+void KestrelLookAndFeel::drawPopupMenuUpDownArrow (juce::Graphics&, int, int, bool) {}
 
 int KestrelLookAndFeel::getDefaultMenuBarHeight()
 {
@@ -335,9 +331,7 @@ int KestrelLookAndFeel::getPopupMenuBorderSize()
 }
 
 //==============================================================================
-void KestrelLookAndFeel::drawComboBox (juce::Graphics&, int, int, bool, int, int, int, int, juce::ComboBox&)
-{
-}
+void KestrelLookAndFeel::drawComboBox (juce::Graphics&, int, int, bool, int, int, int, int, juce::ComboBox&) {}
 
 juce::Font KestrelLookAndFeel::getComboBoxFont (juce::ComboBox& box)
 {
@@ -376,7 +370,7 @@ juce::Font KestrelLookAndFeel::getLabelFont (juce::Label& label)
     // keep the point size: a height set for another typeface keeps its visual size
     const juce::Font resolved (getTypefaceForFont (own));
     const auto points = own.getHeightInPoints();
-    if (! std::isfinite (points) || points <= 0.0f)
+    if (!std::isfinite (points) || points <= 0.0f)
         return resolved.withHeight (own.getHeight());
     return resolved.withPointHeight (points);
 }
@@ -395,14 +389,12 @@ void KestrelLookAndFeel::drawCornerResizer (juce::Graphics& g, int w, int h, boo
 
     drawable->replaceColour (juce::Colours::black, isMouseOver ? juce::Colour (0xffd3d3d3) : juce::Colour (0x4cd3d3d3));
     if (w - 4 > 0 && h - 4 > 0)
-        drawable->setTransformToFit ({ 2.0f, 2.0f, (float) (w - 4), (float) (h - 4) },
-                                     juce::RectanglePlacement::stretchToFit);
+        drawable->setTransformToFit (
+            { 2.0f, 2.0f, (float) (w - 4), (float) (h - 4) }, juce::RectanglePlacement::stretchToFit);
     drawable->draw (g, 1.0f);
 }
 
-void KestrelLookAndFeel::drawResizableFrame (juce::Graphics&, int, int, const juce::BorderSize<int>&)
-{
-}
+void KestrelLookAndFeel::drawResizableFrame (juce::Graphics&, int, int, const juce::BorderSize<int>&) {}
 
 //==============================================================================
 juce::TextLayout KestrelLookAndFeel::layoutTooltipText (const juce::String& text, juce::Colour colour)
@@ -416,13 +408,14 @@ juce::TextLayout KestrelLookAndFeel::layoutTooltipText (const juce::String& text
     return layout;
 }
 
-juce::Rectangle<int> KestrelLookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
-                                                           juce::Rectangle<int> parentArea)
+juce::Rectangle<int> KestrelLookAndFeel::getTooltipBounds (
+    const juce::String& tipText, juce::Point<int> screenPos, juce::Rectangle<int> parentArea)
 {
     const auto layout = layoutTooltipText (tipText, juce::Colours::black);
     const auto w = (int) (layout.getWidth() + 18.0f);
     const auto h = (int) (layout.getHeight() + 9.0f);
-    const auto x = screenPos.x > parentArea.getX() + parentArea.getWidth() / 2 ? screenPos.x - w - 12 : screenPos.x + 24;
+    const auto x =
+        screenPos.x > parentArea.getX() + parentArea.getWidth() / 2 ? screenPos.x - w - 12 : screenPos.x + 24;
     const auto y = screenPos.y > parentArea.getY() + parentArea.getHeight() / 2 ? screenPos.y - h - 6 : screenPos.y + 6;
     return juce::Rectangle<int> (x, y, w, h).constrainedWithin (parentArea);
 }
@@ -432,8 +425,8 @@ void KestrelLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& tex
     g.setColour (findColour (juce::TooltipWindow::backgroundColourId));
     g.fillRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, 3.0f);
     g.setColour (findColour (juce::TooltipWindow::outlineColourId));
-    g.drawRoundedRectangle (0.5f, 0.5f, (float) juce::jmax (width - 1, 0), (float) juce::jmax (height - 1, 0), 3.0f,
-                            1.0f);
+    g.drawRoundedRectangle (
+        0.5f, 0.5f, (float) juce::jmax (width - 1, 0), (float) juce::jmax (height - 1, 0), 3.0f, 1.0f);
     layoutTooltipText (text, findColour (juce::TooltipWindow::textColourId))
         .draw (g, { 0.0f, 0.0f, (float) width, (float) height });
 }

@@ -3,7 +3,9 @@
 namespace kestrel
 {
 KestrelKnob::PopupDisplayComponent::PopupDisplayComponent (KestrelKnob& knob, float initialOpacity)
-    : owner (knob), font (knob.getLookAndFeel().getSliderPopupFont (knob)), opacity (initialOpacity)
+    : owner (knob)
+    , font (knob.getLookAndFeel().getSliderPopupFont (knob))
+    , opacity (initialOpacity)
 {
     setAlwaysOnTop (true);
     setAllowedPlacement (owner.getLookAndFeel().getSliderPopupPlacement (owner));

@@ -14,10 +14,10 @@ struct CountingListener : juce::ChangeListener
 
 enum class Start
 {
-    transparent,       // never faded in
-    visible,           // faded in and showing
-    fading,            // a fade-out is running
-    hiddenButOpaque    // hidden by its owner directly
+    transparent,    // never faded in
+    visible,        // faded in and showing
+    fading,         // a fade-out is running
+    hiddenButOpaque // hidden by its owner directly
 };
 
 struct FadeCase
@@ -80,15 +80,14 @@ TEST_P (BubbleFadeOut, HidesAndReportsOnlyWhenItWasThere)
     pumpMessages (600);
     EXPECT_EQ (listener.calls, p.messages);
     EXPECT_EQ (proxiesIn (window, bubble), 0);
-    EXPECT_EQ (bubble.getAlpha(), p.start == Start::transparent || p.animates || p.start == Start::fading ? 0.0f : 1.0f);
+    EXPECT_EQ (
+        bubble.getAlpha(), p.start == Start::transparent || p.animates || p.start == Start::fading ? 0.0f : 1.0f);
     bubble.removeChangeListener (&listener);
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, BubbleFadeOut,
-                          ::testing::Values (FadeCase { Start::transparent, false, 0 },
-                                             FadeCase { Start::visible, true, 1 },
-                                             FadeCase { Start::fading, false, 1 },
-                                             FadeCase { Start::hiddenButOpaque, false, 1 }));
+    ::testing::Values (FadeCase{ Start::transparent, false, 0 }, FadeCase{ Start::visible, true, 1 },
+        FadeCase{ Start::fading, false, 1 }, FadeCase{ Start::hiddenButOpaque, false, 1 }));
 
 TEST (KestrelBubble, AClickFadesItOutAndItCanBeFadedInAgain)
 {

@@ -30,8 +30,8 @@ protected:
     void TearDown() override { drive.removeListener (&host); }
 
     /** A knob as the plug-in window sets one up: bubble mode over the window, large strip. */
-    void bind (KestrelKnob& k, juce::RangedAudioParameter* p, int mode = KestrelKnob::bubbleMode, int x = 100,
-               int y = 100)
+    void bind (
+        KestrelKnob& k, juce::RangedAudioParameter* p, int mode = KestrelKnob::bubbleMode, int x = 100, int y = 100)
     {
         window->addAndMakeVisible (k);
         k.setDisplayMode (mode, window.get());
@@ -52,9 +52,9 @@ protected:
     juce::Image largeStrip = makeNumberedStrip (132, 132, frames);
     std::unique_ptr<TestWindow> window;
     std::unique_ptr<MouseDriver> mouse;
-    kestrel::KestrelParameterFloat drive { juce::ParameterID { "Drive", 1 }, 0.5f, nullptr, percent() };
+    kestrel::KestrelParameterFloat drive{ juce::ParameterID{ "Drive", 1 }, 0.5f, nullptr, percent() };
     HostView host;
-    WindowStandIn standIn { drive };
+    WindowStandIn standIn{ drive };
     KestrelKnob knob;
 };
 
@@ -88,8 +88,7 @@ TEST_P (KnobFrame, ShowsTheFrameForTheValue)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, KnobFrame,
-                          ::testing::Values (FrameCase { 0.0f, 0 }, FrameCase { 0.5f, 64 },
-                                             FrameCase { 0.9999f, 127 }, FrameCase { 1.0f, 128 }));
+    ::testing::Values (FrameCase{ 0.0f, 0 }, FrameCase{ 0.5f, 64 }, FrameCase{ 0.9999f, 127 }, FrameCase{ 1.0f, 128 }));
 
 TEST_F (KnobTest, DragUpMovesTheParameterInOneGestureAndShowsTheBubble)
 {
@@ -106,10 +105,10 @@ TEST_F (KnobTest, DragUpMovesTheParameterInOneGestureAndShowsTheBubble)
     EXPECT_EQ (bubble->getParentComponent(), window.get());
     EXPECT_TRUE (bubble->isVisible());
     EXPECT_EQ (bubble->getText(), knob.getTextFromValue (knob.getValue()));
-    const auto textWidth = (int) std::ceil (
-        window->lookAndFeel.getSliderPopupFont (knob).getStringWidthFloat (bubble->getText()));
+    const auto textWidth =
+        (int) std::ceil (window->lookAndFeel.getSliderPopupFont (knob).getStringWidthFloat (bubble->getText()));
     EXPECT_EQ (bubble->getBounds(),
-               juce::Rectangle<int> (100 + (66 - textWidth - 20) / 2, 100 + 66 + 5, textWidth + 21, 3 + 22));
+        juce::Rectangle<int> (100 + (66 - textWidth - 20) / 2, 100 + 66 + 5, textWidth + 21, 3 + 22));
 
     mouse->up();
     EXPECT_FALSE (knob.isUserInteracting());
@@ -190,7 +189,7 @@ TEST_F (KnobTest, DoubleClickAndAltClickReturnToTheDefault)
     EXPECT_EQ (host.begins, host.ends);
 
     for (const auto keys : { juce::ModifierKeys (juce::ModifierKeys::altModifier),
-                             juce::ModifierKeys (juce::ModifierKeys::altModifier | juce::ModifierKeys::shiftModifier) })
+             juce::ModifierKeys (juce::ModifierKeys::altModifier | juce::ModifierKeys::shiftModifier) })
     {
         mouse->pause();
         setFromHost (0.9f);
@@ -305,9 +304,8 @@ TEST_P (EditBubbleWidth, FollowsTheKnobWithAFiftyPixelFloor)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, EditBubbleWidth,
-                          ::testing::Values (EditWidthCase { 30, false, 190, 50 }, EditWidthCase { 80, false, 200, 80 },
-                                             EditWidthCase { 80, true, 215, 50 },
-                                             EditWidthCase { 30, true, 190, 50 }));
+    ::testing::Values (EditWidthCase{ 30, false, 190, 50 }, EditWidthCase{ 80, false, 200, 80 },
+        EditWidthCase{ 80, true, 215, 50 }, EditWidthCase{ 30, true, 190, 50 }));
 
 TEST_F (KnobTest, PopupBelowOnlyStaysBelowNearTheBottomAndGoesAfterRelease)
 {
@@ -331,7 +329,7 @@ TEST_F (KnobTest, PopupBelowOnlyStaysBelowNearTheBottomAndGoesAfterRelease)
 
 TEST_F (KnobTest, DiscreteWheelStepsThroughThePositionsAndStopsAtTheEnds)
 {
-    kestrel::KestrelParameterChoice mode (juce::ParameterID { "Mode", 1 }, 0.0f, nullptr, { "A", "B", "C" });
+    kestrel::KestrelParameterChoice mode (juce::ParameterID{ "Mode", 1 }, 0.0f, nullptr, { "A", "B", "C" });
     HostView modeHost;
     mode.addListener (&modeHost);
     WindowStandIn modeWindow (mode);
@@ -346,7 +344,7 @@ TEST_F (KnobTest, DiscreteWheelStepsThroughThePositionsAndStopsAtTheEnds)
         float expected;
     };
     const Notch notches[] = { { 1.0f, false, 0.5f }, { 1.0f, false, 1.0f }, { 1.0f, false, 1.0f },
-                              { 0.0f, false, 0.5f }, { 1.0f, true, 0.0f },  { -1.0f, false, 0.0f } };
+        { 0.0f, false, 0.5f }, { 1.0f, true, 0.0f }, { -1.0f, false, 0.0f } };
     for (const auto& n : notches)
     {
         mouse->wheel (knob, centreOf (knob), n.deltaY, n.reversed);
@@ -360,9 +358,9 @@ TEST_F (KnobTest, DiscreteWheelStepsThroughThePositionsAndStopsAtTheEnds)
 
 TEST_F (KnobTest, DiscreteParameterPositionsAreTheStepsThemselves)
 {
-    kestrel::KestrelParameterChoice mode (juce::ParameterID { "Mode", 1 }, 0.0f, nullptr, { "A", "B", "C", "D" });
-    kestrel::KestrelParameterChoice single (juce::ParameterID { "One", 1 }, 0.0f, nullptr, { "only" });
-    kestrel::KestrelParameterBool toggle (juce::ParameterID { "Toggle", 1 }, false, nullptr, { "Off", "On" });
+    kestrel::KestrelParameterChoice mode (juce::ParameterID{ "Mode", 1 }, 0.0f, nullptr, { "A", "B", "C", "D" });
+    kestrel::KestrelParameterChoice single (juce::ParameterID{ "One", 1 }, 0.0f, nullptr, { "only" });
+    kestrel::KestrelParameterBool toggle (juce::ParameterID{ "Toggle", 1 }, false, nullptr, { "Off", "On" });
     bind (knob, &mode);
     EXPECT_DOUBLE_EQ (knob.getInterval(), 1.0 / 3.0);
     mode.setValue (2.0f / 3.0f);
@@ -414,8 +412,7 @@ TEST_F (KnobTest, MenuResultsLockAndReport)
     EXPECT_FALSE (knob.isLocked());
     pumpMessages (50);
     EXPECT_EQ (standIn.messages,
-               juce::StringArray ({ "LockParameterUpdate", "LockParameterUpdate", "LockParameterAll",
-                                    "unLockParameterAll" }));
+        juce::StringArray ({ "LockParameterUpdate", "LockParameterUpdate", "LockParameterAll", "unLockParameterAll" }));
 }
 
 TEST_F (KnobTest, MeterModeTakesNoMouseInput)
@@ -471,10 +468,9 @@ TEST_P (KnobPadlock, ShowsOnlyForALockedVisibleKnobWithTheLockMenu)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, KnobPadlock,
-                          ::testing::Values (LockCase { true, true, true, true }, LockCase { true, true, false, false },
-                                             LockCase { true, false, true, false },
-                                             LockCase { false, true, true, false },
-                                             LockCase { false, false, true, false }));
+    ::testing::Values (LockCase{ true, true, true, true }, LockCase{ true, true, false, false },
+        LockCase{ true, false, true, false }, LockCase{ false, true, true, false },
+        LockCase{ false, false, true, false }));
 
 TEST_F (KnobTest, EveryKnobSharesOnePadlockImage)
 {
@@ -544,8 +540,8 @@ TEST_F (KnobTest, ClosingTheWindowWithEveryPopupOpenIsClean)
     }
 
     // a value bubble mid-fade, the editor open, a popup waiting for its timer, a menu open
-    ownMouse.click (owner->a, centreOf (owner->a), juce::ModifierKeys::leftButtonModifier,
-                    juce::ModifierKeys::shiftModifier);
+    ownMouse.click (
+        owner->a, centreOf (owner->a), juce::ModifierKeys::leftButtonModifier, juce::ModifierKeys::shiftModifier);
     ownMouse.pause();
     ownMouse.click (owner->a, centreOf (owner->a));
     ownMouse.pause();

@@ -28,7 +28,10 @@ struct HostView : juce::AudioProcessorParameter::Listener
     value change is sent to the host. */
 struct WindowStandIn : juce::Slider::Listener, juce::ActionListener
 {
-    explicit WindowStandIn (juce::RangedAudioParameter& p) : parameter (p) {}
+    explicit WindowStandIn (juce::RangedAudioParameter& p)
+        : parameter (p)
+    {
+    }
     void sliderValueChanged (juce::Slider* s) override { parameter.setValueNotifyingHost ((float) s->getValue()); }
     void sliderDragStarted (juce::Slider*) override { parameter.beginChangeGesture(); }
     void sliderDragEnded (juce::Slider*) override { parameter.endChangeGesture(); }
@@ -48,8 +51,8 @@ public:
     kestrel::KestrelLookAndFeel lookAndFeel;
 };
 
-#define SKIP_WITHOUT_DISPLAY()                \
-    if (! haveDisplay())                      \
-        GTEST_SKIP() << "no display";         \
-    juce::Desktop::getInstance().getDisplays(); \
-    installToleratedXErrorHandler()
+#define SKIP_WITHOUT_DISPLAY()                                                                                         \
+ if (!haveDisplay())                                                                                                   \
+  GTEST_SKIP() << "no display";                                                                                        \
+ juce::Desktop::getInstance().getDisplays();                                                                           \
+ installToleratedXErrorHandler()

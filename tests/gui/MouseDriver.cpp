@@ -1,6 +1,8 @@
 #include "MouseDriver.h"
 
-MouseDriver::MouseDriver (juce::Component& w) : window (w), now (juce::Time::currentTimeMillis())
+MouseDriver::MouseDriver (juce::Component& w)
+    : window (w)
+    , now (juce::Time::currentTimeMillis())
 {
     jassert (window.getPeer() != nullptr);
 }
@@ -22,8 +24,8 @@ void MouseDriver::send (juce::Point<float> position, juce::ModifierKeys buttons)
     juce::ModifierKeys::currentModifiers = keysDown.withFlags (buttons.getRawFlags());
     if (auto* peer = window.getPeer())
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position,
-                                keysDown.withFlags (buttons.getRawFlags()), juce::MouseInputSource::defaultPressure,
-                                juce::MouseInputSource::defaultOrientation, now);
+            keysDown.withFlags (buttons.getRawFlags()), juce::MouseInputSource::defaultPressure,
+            juce::MouseInputSource::defaultOrientation, now);
 }
 
 void MouseDriver::move (juce::Component& c, juce::Point<float> local)
@@ -31,8 +33,8 @@ void MouseDriver::move (juce::Component& c, juce::Point<float> local)
     send (inPeer (c, local), buttonsDown);
 }
 
-void MouseDriver::down (juce::Component& c, juce::Point<float> local, juce::ModifierKeys buttons,
-                        juce::ModifierKeys keys)
+void MouseDriver::down (
+    juce::Component& c, juce::Point<float> local, juce::ModifierKeys buttons, juce::ModifierKeys keys)
 {
     keysDown = keys;
     const auto p = inPeer (c, local);
@@ -56,8 +58,8 @@ void MouseDriver::up()
     juce::ModifierKeys::currentModifiers = {};
 }
 
-void MouseDriver::click (juce::Component& c, juce::Point<float> local, juce::ModifierKeys buttons,
-                         juce::ModifierKeys keys)
+void MouseDriver::click (
+    juce::Component& c, juce::Point<float> local, juce::ModifierKeys buttons, juce::ModifierKeys keys)
 {
     down (c, local, buttons, keys);
     up();

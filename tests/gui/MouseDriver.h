@@ -14,12 +14,11 @@ public:
 
     void move (juce::Component& c, juce::Point<float> local);
     void down (juce::Component& c, juce::Point<float> local,
-               juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier,
-               juce::ModifierKeys keys = {});
+        juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier, juce::ModifierKeys keys = {});
     void dragTo (juce::Component& c, juce::Point<float> local, int steps = 5);
     void up();
     void click (juce::Component& c, juce::Point<float> local,
-                juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier, juce::ModifierKeys keys = {});
+        juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier, juce::ModifierKeys keys = {});
     void doubleClick (juce::Component& c, juce::Point<float> local);
     void wheel (juce::Component& c, juce::Point<float> local, float deltaY, bool reversed = false);
     bool key (const juce::KeyPress& k);

@@ -84,7 +84,7 @@ struct MenuPreview : juce::Component
             juce::Graphics::ScopedSaveState state (g);
             g.setOrigin (2, y);
             laf.drawPopupMenuItem (g, { 0, 0, getWidth() - 4, h }, r.separator, r.active, r.highlighted, r.ticked,
-                                   r.subMenu, r.text, r.shortcut, nullptr, nullptr);
+                r.subMenu, r.text, r.shortcut, nullptr, nullptr);
             y += h;
         }
         juce::Graphics::ScopedSaveState state (g);
@@ -95,21 +95,21 @@ struct MenuPreview : juce::Component
 
 struct TooltipPreview : juce::Component
 {
-    void paint (juce::Graphics& g) override
-    {
-        getLookAndFeel().drawTooltip (g, text, getWidth(), getHeight());
-    }
+    void paint (juce::Graphics& g) override { getLookAndFeel().drawTooltip (g, text, getWidth(), getHeight()); }
     juce::String text = "Drive: saturation of the input stage";
 };
 
 struct ResizerPreview : juce::Component
 {
-    void paint (juce::Graphics& g) override { getLookAndFeel().drawCornerResizer (g, getWidth(), getHeight(), hot, false); }
+    void paint (juce::Graphics& g) override
+    {
+        getLookAndFeel().drawCornerResizer (g, getWidth(), getHeight(), hot, false);
+    }
     bool hot = false;
 };
 
-void caption (juce::Component& parent, juce::OwnedArray<juce::Label>& store, const juce::String& text, int x, int y,
-              int w = 110)
+void caption (
+    juce::Component& parent, juce::OwnedArray<juce::Label>& store, const juce::String& text, int x, int y, int w = 110)
 {
     auto* label = store.add (new juce::Label ({}, text));
     label->setColour (juce::Label::textColourId, juce::Colour (0xffd8d0c4));
@@ -136,8 +136,8 @@ TEST (WidgetPanel, EveryWidgetInEveryStateIsKeptAsAScreenshot)
     TestWindow window ({ 20, 20, 900, 560 });
     MouseDriver mouse (window);
     juce::OwnedArray<juce::Label> captions;
-    kestrel::KestrelParameterFloat drive (juce::ParameterID { "Drive", 1 }, 0.35f, nullptr,
-                                          { kestrel::UnitKind::percent, 0.0f, 1.0f });
+    kestrel::KestrelParameterFloat drive (
+        juce::ParameterID{ "Drive", 1 }, 0.35f, nullptr, { kestrel::UnitKind::percent, 0.0f, 1.0f });
     WindowStandIn standIn (drive);
     const auto strip = knobStrip();
 
@@ -148,9 +148,12 @@ TEST (WidgetPanel, EveryWidgetInEveryStateIsKeptAsAScreenshot)
         int mode;
         const char* caption;
     } knobs[] = {
-        { labelKnob, KestrelKnob::labelMode, "label" },  { popupKnob, KestrelKnob::popupMode, "popup (drag)" },
-        { bubbleKnob, KestrelKnob::bubbleMode, "bubble" }, { editKnob, KestrelKnob::bubbleMode, "value editor" },
-        { lockedKnob, KestrelKnob::bubbleMode, "locked" }, { meterKnob, KestrelKnob::meterMode, "meter (disabled)" },
+        { labelKnob, KestrelKnob::labelMode, "label" },
+        { popupKnob, KestrelKnob::popupMode, "popup (drag)" },
+        { bubbleKnob, KestrelKnob::bubbleMode, "bubble" },
+        { editKnob, KestrelKnob::bubbleMode, "value editor" },
+        { lockedKnob, KestrelKnob::bubbleMode, "locked" },
+        { meterKnob, KestrelKnob::meterMode, "meter (disabled)" },
     };
     int x = 40;
     for (const auto& k : knobs)
@@ -198,7 +201,7 @@ TEST (WidgetPanel, EveryWidgetInEveryStateIsKeptAsAScreenshot)
     juce::TextButton plainButton ("Save"), downButton ("Cancel");
     juce::ToggleButton offToggle ("Show fades"), onToggle ("Case sound");
     onToggle.setToggleState (true, juce::dontSendNotification);
-    for (auto* b : std::initializer_list<juce::Component*> { &plainButton, &downButton, &offToggle, &onToggle })
+    for (auto* b : std::initializer_list<juce::Component*>{ &plainButton, &downButton, &offToggle, &onToggle })
         window.addAndMakeVisible (b);
     plainButton.setBounds (600, 234, 110, 30);
     downButton.setBounds (720, 234, 110, 30);

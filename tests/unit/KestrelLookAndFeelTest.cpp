@@ -53,11 +53,9 @@ TEST_P (TypefaceByStyle, OnlyExactlyBoldGetsTheBoldFace)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, TypefaceByStyle,
-                          ::testing::Values (StyleCase { juce::Font::plain, false }, StyleCase { juce::Font::bold, true },
-                                             StyleCase { juce::Font::italic, false },
-                                             StyleCase { juce::Font::bold | juce::Font::italic, false },
-                                             StyleCase { juce::Font::bold | juce::Font::underlined, false },
-                                             StyleCase { juce::Font::underlined, false }));
+    ::testing::Values (StyleCase{ juce::Font::plain, false }, StyleCase{ juce::Font::bold, true },
+        StyleCase{ juce::Font::italic, false }, StyleCase{ juce::Font::bold | juce::Font::italic, false },
+        StyleCase{ juce::Font::bold | juce::Font::underlined, false }, StyleCase{ juce::Font::underlined, false }));
 
 TEST (KestrelLookAndFeel, LabelFontsFollowTheComponentName)
 {
@@ -126,9 +124,9 @@ TEST_P (ComboByName, FontAndColumnsFollowTheName)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, ComboByName,
-                          ::testing::Values (ComboCase { "SpringType", 16.0f, 1 }, ComboCase { "NoiseType", 16.0f, 2 },
-                                             ComboCase { "Type", 16.0f, 1 }, ComboCase { "MaterialSwitch", 16.0f, 1 },
-                                             ComboCase { "Other", 14.0f, 1 }, ComboCase { "", 14.0f, 1 }));
+    ::testing::Values (ComboCase{ "SpringType", 16.0f, 1 }, ComboCase{ "NoiseType", 16.0f, 2 },
+        ComboCase{ "Type", 16.0f, 1 }, ComboCase{ "MaterialSwitch", 16.0f, 1 }, ComboCase{ "Other", 14.0f, 1 },
+        ComboCase{ "", 14.0f, 1 }));
 
 // target depth: how many ancestors the target has; expected: which ancestor holds the menu (-1: the options' parent)
 struct ParentCase
@@ -164,16 +162,16 @@ TEST_P (MenuParent, ChosenByNameAndDepth)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, MenuParent,
-                          ::testing::Values (ParentCase { "MaterialSwitch", 5, 3 }, ParentCase { "MaterialSwitch", 4, 3 },
-                                             ParentCase { "MaterialSwitch", 3, 0 }, ParentCase { "Knob", 4, 0 },
-                                             ParentCase { "Knob", 0, -1 }, ParentCase { "MaterialSwitch", 0, -1 }));
+    ::testing::Values (ParentCase{ "MaterialSwitch", 5, 3 }, ParentCase{ "MaterialSwitch", 4, 3 },
+        ParentCase{ "MaterialSwitch", 3, 0 }, ParentCase{ "Knob", 4, 0 }, ParentCase{ "Knob", 0, -1 },
+        ParentCase{ "MaterialSwitch", 0, -1 }));
 
 TEST (KestrelLookAndFeel, MenuWithoutTargetUsesTheOptionsParentOrTheDesktop)
 {
     KestrelLookAndFeel laf;
     juce::Component parent;
-    EXPECT_EQ (laf.getParentComponentForMenuOptions (juce::PopupMenu::Options().withParentComponent (&parent)),
-               &parent);
+    EXPECT_EQ (
+        laf.getParentComponentForMenuOptions (juce::PopupMenu::Options().withParentComponent (&parent)), &parent);
     EXPECT_EQ (laf.getParentComponentForMenuOptions (juce::PopupMenu::Options()), nullptr);
 }
 
@@ -208,10 +206,8 @@ TEST_P (TooltipQuadrant, OpensAwayFromTheNearestEdges)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, TooltipQuadrant,
-                          ::testing::Values (TooltipCase { { 100, 100 }, false, false },
-                                             TooltipCase { { 900, 100 }, true, false },
-                                             TooltipCase { { 100, 700 }, false, true },
-                                             TooltipCase { { 900, 700 }, true, true }));
+    ::testing::Values (TooltipCase{ { 100, 100 }, false, false }, TooltipCase{ { 900, 100 }, true, false },
+        TooltipCase{ { 100, 700 }, false, true }, TooltipCase{ { 900, 700 }, true, true }));
 
 TEST (KestrelLookAndFeel, TooltipWrapsLongTextWithinFourHundredPixels)
 {
@@ -307,8 +303,8 @@ TEST (KestrelLookAndFeel, ButtonBackgroundAlphaAndSquareConnectedCorners)
         laf.drawButtonBackground (g, button, juce::Colours::white, false, false);
     }
     EXPECT_NEAR (image.getPixelAt (30, 15).getAlpha(), 230, 1); // 0.9 of opaque
-    EXPECT_GT (image.getPixelAt (1, 1).getAlpha(), 100);         // square corner on the connected side
-    EXPECT_LT (image.getPixelAt (58, 1).getAlpha(), 100);        // rounded on the other
+    EXPECT_GT (image.getPixelAt (1, 1).getAlpha(), 100);        // square corner on the connected side
+    EXPECT_LT (image.getPixelAt (58, 1).getAlpha(), 100);       // rounded on the other
 }
 
 TEST (KestrelLookAndFeel, CornerResizerBrightensUnderTheMouse)
