@@ -569,36 +569,40 @@ struct Twiddle1
     double w1r, w1i, w2r, w2i, w3r, w3i;
 };
 
-template <bool rotate>
-KESTREL_AVX2 inline void butterfly4Single (double* a, int j, const Twiddle1& w) noexcept
+KESTREL_AVX2 inline __m256d loadPair (const double* lo, const double* hi) noexcept
 {
-    const __m128d p0 = _mm_loadu_pd (a + j), p1 = _mm_loadu_pd (a + j + 2);
-    const __m128d p2 = _mm_loadu_pd (a + j + 4), p3 = _mm_loadu_pd (a + j + 6);
-    const __m128d x0 = _mm_add_pd (p0, p1), x1 = _mm_sub_pd (p0, p1);
-    const __m128d x2 = _mm_add_pd (p2, p3), x3 = _mm_sub_pd (p2, p3);
-    const __m128d s3 = swapParts (x3);
-    const __m128d plusI = _mm_addsub_pd (x1, s3);
-    const __m128d minusI = _mm_addsub_pd (x1, _mm_sub_pd (_mm_setzero_pd(), s3));
-    _mm_storeu_pd (a + j, _mm_add_pd (x0, x2));
-    if constexpr (rotate)
-    {
-        _mm_storeu_pd (a + j + 4, twiddle (_mm_sub_pd (x0, x2), w.w2r, w.w2i));
-        _mm_storeu_pd (a + j + 2, twiddle (plusI, w.w1r, w.w1i));
-        _mm_storeu_pd (a + j + 6, twiddle (minusI, w.w3r, w.w3i));
-    }
-    else
-    {
-        _mm_storeu_pd (a + j + 4, _mm_sub_pd (x0, x2));
-        _mm_storeu_pd (a + j + 2, plusI);
-        _mm_storeu_pd (a + j + 6, minusI);
-    }
+    return _mm256_insertf128_pd (_mm256_castpd128_pd256 (_mm_loadu_pd (lo)), _mm_loadu_pd (hi), 1);
+}
+
+KESTREL_AVX2 inline void storePair (double* lo, double* hi, __m256d x) noexcept
+{
+    _mm_storeu_pd (lo, _mm256_castpd256_pd128 (x));
+    _mm_storeu_pd (hi, _mm256_extractf128_pd (x, 1));
+}
+
+KESTREL_AVX2 inline __m256d twin (double lo, double hi) noexcept { return _mm256_set_pd (hi, hi, lo, lo); }
+
+// The two butterflies of one block of 16 doubles side by side: lane 0 the one at j, lane 1
+// the one at j + 8, each with its own twiddles.
+KESTREL_AVX2 inline void butterfly4Twin (double* a, int j, const Twiddle1& lo, const Twiddle1& hi) noexcept
+{
+    const __m256d p0 = loadPair (a + j, a + j + 8), p1 = loadPair (a + j + 2, a + j + 10);
+    const __m256d p2 = loadPair (a + j + 4, a + j + 12), p3 = loadPair (a + j + 6, a + j + 14);
+    const __m256d x0 = _mm256_add_pd (p0, p1), x1 = _mm256_sub_pd (p0, p1);
+    const __m256d x2 = _mm256_add_pd (p2, p3), x3 = _mm256_sub_pd (p2, p3);
+    const __m256d s3 = swapParts (x3);
+    const __m256d plusI = _mm256_addsub_pd (x1, s3);
+    const __m256d minusI = _mm256_addsub_pd (x1, _mm256_sub_pd (_mm256_setzero_pd(), s3));
+    storePair (a + j, a + j + 8, _mm256_add_pd (x0, x2));
+    storePair (a + j + 4, a + j + 12, twiddle (_mm256_sub_pd (x0, x2), twin (lo.w2r, hi.w2r), twin (lo.w2i, hi.w2i)));
+    storePair (a + j + 2, a + j + 10, twiddle (plusI, twin (lo.w1r, hi.w1r), twin (lo.w1i, hi.w1i)));
+    storePair (a + j + 6, a + j + 14, twiddle (minusI, twin (lo.w3r, hi.w3r), twin (lo.w3i, hi.w3i)));
 }
 
 KESTREL_AVX2 void cft1stAvx2 (int n, double* a, const double* w) noexcept
 {
-    butterfly4Single<false> (a, 0, {});
     const double wk1r = w[2];
-    butterfly4Single<true> (a, 8, { wk1r, wk1r, 0.0, 1.0, -wk1r, wk1r });
+    butterfly4Twin (a, 0, { 1.0, 0.0, 1.0, 0.0, 1.0, 0.0 }, { wk1r, wk1r, 0.0, 1.0, -wk1r, wk1r });
     int k1 = 0;
     for (int j = 16; j < n; j += 16)
     {
@@ -606,12 +610,10 @@ KESTREL_AVX2 void cft1stAvx2 (int n, double* a, const double* w) noexcept
         const int k2 = 2 * k1;
         const double wk2r = w[k1];
         const double wk2i = w[k1 + 1];
-        double w1r = w[k2];
-        double w1i = w[k2 + 1];
-        butterfly4Single<true> (a, j, { w1r, w1i, wk2r, wk2i, w1r - 2 * wk2i * w1i, 2 * wk2i * w1r - w1i });
-        w1r = w[k2 + 2];
-        w1i = w[k2 + 3];
-        butterfly4Single<true> (a, j + 8, { w1r, w1i, -wk2i, wk2r, w1r - 2 * wk2r * w1i, 2 * wk2r * w1r - w1i });
+        const double w1r = w[k2], w1i = w[k2 + 1];
+        const double v1r = w[k2 + 2], v1i = w[k2 + 3];
+        butterfly4Twin (a, j, { w1r, w1i, wk2r, wk2i, w1r - 2 * wk2i * w1i, 2 * wk2i * w1r - w1i },
+                        { v1r, v1i, -wk2i, wk2r, v1r - 2 * wk2r * v1i, 2 * wk2r * v1r - v1i });
     }
 }
 
@@ -626,7 +628,37 @@ KESTREL_AVX2 void rftsubAvx2 (int n, double* a, int nc, const double* c) noexcep
     if constexpr (backward)
         a[1] = -a[1];
     int kk = 0;
-    for (int j = 2; j < m; j += 2)
+    int j = 2;
+    // two pairs per step: (j, k) and (j + 2, k - 2)
+    const __m256d conjugateMask2 = _mm256_set_pd (-0.0, 0.0, -0.0, 0.0);
+    for (; j + 2 < m; j += 4)
+    {
+        const int k = n - j;
+        const double wkr0 = 0.5 - c[nc - kk - ks], wki0 = c[kk + ks];
+        const double wkr1 = 0.5 - c[nc - kk - 2 * ks], wki1 = c[kk + 2 * ks];
+        kk += 2 * ks;
+        const __m256d wr = _mm256_set_pd (wkr1, wkr1, wkr0, wkr0);
+        const __m256d wi = backward ? _mm256_set_pd (-wki1, -wki1, -wki0, -wki0) : _mm256_set_pd (wki1, wki1, wki0, wki0);
+        const __m256d aj = _mm256_loadu_pd (a + j);
+        const __m256d kDown = _mm256_loadu_pd (a + k - 2);                 // (k - 2, k)
+        const __m256d ak = _mm256_permute2f128_pd (kDown, kDown, 1);       // (k, k - 2)
+        const __m256d x = _mm256_sub_pd (aj, _mm256_xor_pd (ak, conjugateMask2));
+        const __m256d y = twiddle (x, wr, wi);
+        __m256d newJ, newK;
+        if constexpr (backward)
+        {
+            newJ = _mm256_xor_pd (_mm256_sub_pd (aj, y), conjugateMask2);
+            newK = _mm256_xor_pd (_mm256_add_pd (ak, _mm256_xor_pd (y, conjugateMask2)), conjugateMask2);
+        }
+        else
+        {
+            newJ = _mm256_sub_pd (aj, y);
+            newK = _mm256_add_pd (ak, _mm256_xor_pd (y, conjugateMask2));
+        }
+        _mm256_storeu_pd (a + j, newJ);
+        _mm256_storeu_pd (a + k - 2, _mm256_permute2f128_pd (newK, newK, 1));
+    }
+    for (; j < m; j += 2)
     {
         const int k = n - j;
         kk += ks;
@@ -964,6 +996,20 @@ void OouraFFT::init (size_t n)
     const auto quarter = (int) (n / 4);
     makewt (quarter, ip.data(), w.data());
     makect (quarter, ip.data(), w.data() + quarter);
+
+    // Where bitrv2 takes each complex value from: run it once on the indices themselves.
+    reversed.assign (n / 2, 0);
+    permuted.assign (n, 0.0);
+    if (n > 4)
+    {
+        std::vector<int> scratchIp (ip);
+        for (size_t c = 0; c < n / 2; ++c)
+            permuted[2 * c] = permuted[2 * c + 1] = (double) c;
+        bitrv2 ((int) n, scratchIp.data() + 2, permuted.data());
+        for (size_t c = 0; c < n / 2; ++c)
+            reversed[c] = (int) permuted[2 * c];
+        std::fill (permuted.begin(), permuted.end(), 0.0);
+    }
 }
 
 void OouraFFT::forward (const float* input, float* re, float* im) noexcept
@@ -972,9 +1018,28 @@ void OouraFFT::forward (const float* input, float* re, float* im) noexcept
         return;
 
     double* a = work.data();
-    widen (input, a, size);
-
-    rdft ((int) size, +1, a, ip.data(), w.data());
+    const int n = (int) size;
+    if (n > 4)
+    {
+        // rdft's forward path, its bit reversal done as a gathering copy
+        for (int c = 0; c < n / 2; ++c)
+        {
+            const auto from = (size_t) (2 * reversed[(size_t) c]);
+            a[2 * c] = (double) input[from];
+            a[2 * c + 1] = (double) input[from + 1];
+        }
+        const int nw = ip[0], nc = ip[1];
+        cftfsubFast (n, a, w.data());
+        rftfsubFast (n, a, nc, w.data() + nw);
+        const double xi = a[0] - a[1];
+        a[0] += a[1];
+        a[1] = xi;
+    }
+    else
+    {
+        widen (input, a, size);
+        rdft (n, +1, a, ip.data(), w.data());
+    }
 
     const size_t half = size / 2;
     packForward (a, re, im, half);
@@ -993,9 +1058,29 @@ void OouraFFT::inverse (float* output, const float* re, const float* im) noexcep
     unpackInverse (a, re, im, half);
     a[1] = (double) re[half];
 
-    rdft ((int) size, -1, a, ip.data(), w.data());
-
-    narrow (a, output, size, 2.0 / (double) size);
+    const int n = (int) size;
+    if (n > 4)
+    {
+        // rdft's inverse path, its bit reversal done as a gathering copy
+        a[1] = 0.5 * (a[0] - a[1]);
+        a[0] -= a[1];
+        const int nw = ip[0], nc = ip[1];
+        rftbsubFast (n, a, nc, w.data() + nw);
+        double* b = permuted.data();
+        for (int c = 0; c < n / 2; ++c)
+        {
+            const auto from = (size_t) (2 * reversed[(size_t) c]);
+            b[2 * c] = a[from];
+            b[2 * c + 1] = a[from + 1];
+        }
+        cftbsubFast (n, b, w.data());
+        narrow (b, output, size, 2.0 / (double) size);
+    }
+    else
+    {
+        rdft (n, -1, a, ip.data(), w.data());
+        narrow (a, output, size, 2.0 / (double) size);
+    }
 }
 
 } // namespace kestrel::details

@@ -26,6 +26,10 @@ private:
     std::vector<int> ip;      // bit-reversal work area; ip[0], ip[1] hold the table sizes
     std::vector<double> w;    // twiddles (n/4) then the real-split cosines (n/4)
     std::vector<double> work; // Ooura's interleaved layout
+    // The bit-reversal permutation of the package, recorded once: a gathering copy replaces the
+    // in-place swaps (on the forward path fused with the widening to double).
+    std::vector<int> reversed;
+    std::vector<double> permuted;
 };
 
 } // namespace kestrel::details
