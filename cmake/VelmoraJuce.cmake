@@ -37,7 +37,7 @@ target_include_directories(velmora_juce
     PUBLIC ${PROJECT_SOURCE_DIR}/formats/vst2sdk
     INTERFACE $<TARGET_PROPERTY:velmora_juce,INCLUDE_DIRECTORIES>)
 target_compile_options(velmora_juce PRIVATE -w)
-if(VELMORA_SANITIZE)
+if(VELMORA_SANITIZE OR VELMORA_FUZZ)
     # the framework's FLAC reader shifts negative samples left, as libFLAC's own code does
     target_compile_options(velmora_juce PRIVATE -fno-sanitize=shift-base)
 endif()
