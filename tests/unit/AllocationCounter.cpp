@@ -4,9 +4,20 @@
 #include <cstdlib>
 #include <new>
 
+#include <pthread.h>
+
 namespace
 {
 thread_local long allocations = 0;
+thread_local long deallocations = 0;
+thread_local long locks = 0;
+
+void release (void* p) noexcept
+{
+    if (p != nullptr)
+        ++deallocations;
+    std::free (p);
+}
 
 void* allocate (std::size_t size)
 {
@@ -28,6 +39,17 @@ void* allocateAligned (std::size_t size, std::align_val_t alignment)
 } // namespace
 
 long velmora::test::allocationsOnThisThread() noexcept { return allocations; }
+long velmora::test::deallocationsOnThisThread() noexcept { return deallocations; }
+long velmora::test::locksOnThisThread() noexcept { return locks; }
+
+// The binary links with --wrap=pthread_mutex_lock: every lock taken by our code or the
+// framework's comes through here.
+extern "C" int __real_pthread_mutex_lock (pthread_mutex_t*);
+extern "C" int __wrap_pthread_mutex_lock (pthread_mutex_t* m)
+{
+    ++locks;
+    return __real_pthread_mutex_lock (m);
+}
 
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
@@ -50,15 +72,15 @@ void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t
     try { return allocateAligned (size, a); } catch (...) { return nullptr; }
 }
 
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free (p); }
+void operator delete (void* p) noexcept { release (p); }
+void operator delete[] (void* p) noexcept { release (p); }
+void operator delete (void* p, std::size_t) noexcept { release (p); }
+void operator delete[] (void* p, std::size_t) noexcept { release (p); }
+void operator delete (void* p, const std::nothrow_t&) noexcept { release (p); }
+void operator delete[] (void* p, const std::nothrow_t&) noexcept { release (p); }
+void operator delete (void* p, std::align_val_t) noexcept { release (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { release (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
+void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
+void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }

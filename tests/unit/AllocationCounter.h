@@ -5,6 +5,9 @@
 namespace velmora::test
 {
 long allocationsOnThisThread() noexcept;
+long deallocationsOnThisThread() noexcept;
+/** pthread_mutex_lock calls on the calling thread (the test binary wraps it at link time). */
+long locksOnThisThread() noexcept;
 
 class AllocationCounter
 {
@@ -14,5 +17,20 @@ public:
 
 private:
     long start;
+};
+
+/** Allocations, frees and mutex locks on the calling thread since construction: what the
+    audio thread must never do. */
+class RealtimeViolationCounter
+{
+public:
+    RealtimeViolationCounter() noexcept
+        : news (allocationsOnThisThread()), deletes (deallocationsOnThisThread()), locks (locksOnThisThread()) {}
+    long allocations() const noexcept { return allocationsOnThisThread() - news; }
+    long deallocations() const noexcept { return deallocationsOnThisThread() - deletes; }
+    long mutexLocks() const noexcept { return locksOnThisThread() - locks; }
+
+private:
+    long news, deletes, locks;
 };
 } // namespace velmora::test
