@@ -71,8 +71,11 @@ void MouseDriver::doubleClick (juce::Component& c, juce::Point<float> local)
     click (c, local);
 }
 
-void MouseDriver::wheel (juce::Component& c, juce::Point<float> local, float deltaY, bool reversed)
+void MouseDriver::wheel (juce::Component& c, juce::Point<float> local, float deltaY, bool reversed,
+                         juce::ModifierKeys keys)
 {
+    const auto heldKeys = keysDown;
+    keysDown = keysDown.withFlags (keys.getRawFlags());
     move (c, local);
     now += 20;
     juce::MouseWheelDetails details;
@@ -83,6 +86,8 @@ void MouseDriver::wheel (juce::Component& c, juce::Point<float> local, float del
     details.isInertial = false;
     if (auto* peer = window.getPeer())
         peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, last, now, details);
+    keysDown = heldKeys;
+    juce::ModifierKeys::currentModifiers = keysDown.withFlags (buttonsDown.getRawFlags());
 }
 
 bool MouseDriver::key (const juce::KeyPress& k)

@@ -20,7 +20,9 @@ public:
     void click (juce::Component& c, juce::Point<float> local,
         juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier, juce::ModifierKeys keys = {});
     void doubleClick (juce::Component& c, juce::Point<float> local);
-    void wheel (juce::Component& c, juce::Point<float> local, float deltaY, bool reversed = false);
+    /** keys: modifiers held for this turn only (ctrl, alt, …). */
+    void wheel (juce::Component& c, juce::Point<float> local, float deltaY, bool reversed = false,
+                juce::ModifierKeys keys = {});
     bool key (const juce::KeyPress& k);
     void type (const juce::String& text);
 
