@@ -103,8 +103,9 @@ TEST_P (HostedModule, RendersWhatTheProcessorRendersInProcess)
 {
     const auto m = GetParam();
     const auto out = testOutputFile (juce::String ("render-") + m.format + ".wav");
+    // no warm-up: the in-process reference gets none either
     const auto run = ModuleRun::render ({ "--module", m.path, "--demo", "1", "--rate", "48000", "--block", "512",
-                                          "--out", out.getFullPathName() });
+                                          "--warmup", "0", "--out", out.getFullPathName() });
     ASSERT_EQ (run.exitCode, 0) << run.output;
     const auto hosted = readWav (out);
     const auto expected = inProcessRender (velmora::tools::makeDemoPhrase (testRate, 1.0), 512);

@@ -25,6 +25,8 @@ std::vector<Row> rows()
     return result;
 }
 
+std::ostream& operator<< (std::ostream& os, const Row& r) { return os << r.format << ' ' << r.caseName; }
+
 class ValidationSuite : public ::testing::TestWithParam<Row> {};
 
 // Each row runs in a child process of its own, so a crash fails the row and nothing else.

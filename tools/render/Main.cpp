@@ -183,6 +183,13 @@ int run (const RenderOptions& o)
         plugin->prepareToPlay (o.sampleRate, o.blockSize);
         juce::AudioBuffer<float> block (juce::jmax (ins, outs, 1), o.blockSize);
         juce::MidiBuffer midi;
+        const auto warmupEnd = juce::Time::getMillisecondCounterHiRes() + o.warmupSeconds * 1000.0;
+        while (juce::Time::getMillisecondCounterHiRes() < warmupEnd)
+        {
+            block.clear();
+            plugin->processBlock (block, midi);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        }
         for (int pos = 0; pos < total; pos += o.blockSize)
         {
             const auto n = juce::jmin (o.blockSize, total - pos);

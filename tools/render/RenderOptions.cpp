@@ -6,10 +6,12 @@ juce::String RenderOptions::usage()
 {
     return "usage: velmora-render --module PATH [--in IN.wav | --demo [SECONDS]] [--out OUT.wav]\n"
            "                      [--set \"Name=value\"]... [--state FILE] [--save-state FILE]\n"
-           "                      [--rate HZ] [--block N] [--tail SECONDS] [--list] [--info]\n"
+           "                      [--rate HZ] [--block N] [--tail SECONDS] [--warmup SECONDS] [--list] [--info]\n"
            "  PATH is a .vst3 bundle, an .lv2 bundle or a VST2 .so.\n"
            "  --set takes the parameter's own text (\"-6 dB\", \"On\"), an item index for a\n"
-           "  choice, or #X for a normalised value X in 0..1.";
+           "  choice, or #X for a normalised value X in 0..1.\n"
+           "  --warmup runs silent blocks for that long first (default 2), as a host's idle time\n"
+           "  in which the plug-in loads its spring responses.";
 }
 
 std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args, juce::String& error)
@@ -62,6 +64,7 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args
         else if (a == "--rate") { if (! number (o.sampleRate, 8000.0, 384000.0)) return {}; }
         else if (a == "--block") { if (! number (d, 1.0, 65536.0)) return {}; o.blockSize = (int) d; }
         else if (a == "--tail") { if (! number (o.tailSeconds, 0.0, 600.0)) return {}; }
+        else if (a == "--warmup") { if (! number (o.warmupSeconds, 0.0, 60.0)) return {}; }
         else if (a == "--demo")
         {
             haveDemo = true;

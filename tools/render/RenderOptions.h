@@ -19,6 +19,7 @@ struct RenderOptions
     int blockSize = 512;
     double tailSeconds = 0.0;
     double demoSeconds = 6.0;
+    double warmupSeconds = 2.0; // silent blocks while the plug-in loads its responses, as a host's idle time
     bool listParameters = false;
     bool showInfo = false;
 
