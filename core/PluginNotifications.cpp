@@ -40,6 +40,16 @@ bool isLoopbackHost (const juce::String& host)
     return true;
 }
 
+/** The bytes as text, or nothing when they are not valid UTF-8: the framework's string code
+    trusts its UTF-8 and can overrun on a broken sequence. */
+juce::String validUtf8 (const void* data, size_t size)
+{
+    const auto* text = static_cast<const char*> (data);
+    if (size == 0 || ! juce::CharPointer_UTF8::isValidString (text, (int) size))
+        return {};
+    return juce::String::fromUTF8 (text, (int) size);
+}
+
 /** XML from a string, with DTDs and entities refused: a document must not make us read files. */
 std::unique_ptr<juce::XmlElement> parseSafely (const juce::String& text)
 {
@@ -189,7 +199,7 @@ void PluginNotifications::run()
         return;
     }
 
-    const auto text = body.toString();
+    const auto text = validUtf8 (body.getData(), body.getDataSize());
     if (text.contains ("error"))
     {
         setError (text);
@@ -233,9 +243,11 @@ void PluginNotifications::parseNotificationFile()
     bool notice = false;
 
     const auto cache = settings.getNotificationFile();
-    if (cache.existsAsFile() && cache.getSize() <= maxDocumentBytes)
+    juce::MemoryBlock bytes;
+    if (cache.existsAsFile() && cache.getSize() <= maxDocumentBytes && cache.loadFileAsData (bytes))
     {
-        if (const auto root = parseSafely (cache.loadFileAsString()); root != nullptr && root->hasTagName (rootTag()))
+        if (const auto root = parseSafely (validUtf8 (bytes.getData(), bytes.getSize()));
+            root != nullptr && root->hasTagName (rootTag()))
         {
             const auto version = root->getStringAttribute (versionAttribute());
             const auto identifier = root->getStringAttribute (identifierAttribute());

@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     notifications.parseNotificationFile();
     if (notifications.getNotifications().size() > 1)
         abort();
-    kestrel::PluginNotifications::isNewerVersion (juce::String::fromUTF8 ((const char*) data, (int) size), "1.3.5");
+    if (juce::CharPointer_UTF8::isValidString ((const char*) data, (int) size)) // as parsed attributes are
+        kestrel::PluginNotifications::isNewerVersion (juce::String::fromUTF8 ((const char*) data, (int) size), "1.3.5");
     return 0;
 }
