@@ -2,6 +2,7 @@
 
 #include "KestrelBubbleEditValueKnob.h"
 #include "KestrelBubbleKnob.h"
+#include "KestrelLockMenu.h"
 #include "KestrelLookAndFeel.h"
 #include "PopupDisplayComponent.h"
 
@@ -664,10 +665,7 @@ void KestrelKnob::showContextMenu()
     if (lockMenuEnabled)
     {
         juce::PopupMenu lockMenu;
-        lockMenu.addItem (locked ? unlockItem : lockItem, locked ? "Unlock" : "Lock");
-        lockMenu.addSeparator();
-        lockMenu.addItem (lockAllItem, "Lock All");
-        lockMenu.addItem (unlockAllItem, "Unlock All");
+        KestrelLockMenu::addItems (lockMenu, *this, locked, { lockItem, unlockItem, lockAllItem, unlockAllItem });
         contextMenu.addSubMenu ("Parameter Lock", lockMenu);
     }
 
@@ -697,13 +695,13 @@ void KestrelKnob::handleMenuResult (int itemId)
         case lockItem:
         case unlockItem:
             setLocked (itemId == lockItem);
-            sendActionMessage ("LockParameterUpdate");
+            sendActionMessage (KestrelLockMenu::lockUpdateMessage);
             break;
         case lockAllItem:
-            sendActionMessage ("LockParameterAll");
+            sendActionMessage (KestrelLockMenu::lockAllMessage);
             break;
         case unlockAllItem:
-            sendActionMessage ("unLockParameterAll");
+            sendActionMessage (KestrelLockMenu::unlockAllMessage);
             break;
         case editValueItem:
             showValueEditor();
