@@ -1,4 +1,5 @@
 // velmora-validate: runs the validation table's cases against one built module.
+#include "Soak.h"
 #include "ValidationCases.h"
 
 #include <juce_events/juce_events.h>
@@ -21,10 +22,18 @@ int main (int argc, char** argv)
     const auto moduleIndex = args.indexOf ("--module");
     if (moduleIndex < 0 || moduleIndex + 1 >= args.size())
     {
-        std::cerr << "velmora-validate: usage: velmora-validate --module PATH [--case NAME]... | --list" << std::endl;
+        std::cerr << "velmora-validate: usage: velmora-validate --module PATH [--case NAME]... | --module PATH --soak SECONDS | --list" << std::endl;
         return 2;
     }
     const juce::File module (juce::File::getCurrentWorkingDirectory().getChildFile (args[moduleIndex + 1]));
+    if (const auto soak = args.indexOf ("--soak"); soak >= 0)
+    {
+        juce::ScopedJuceInitialiser_GUI juceInit;
+        const auto problem = velmora::tools::runSoak (module, args[soak + 1].getDoubleValue());
+        std::cout << "soak\t" << (problem.isEmpty() ? juce::String ("pass") : "FAIL\t" + problem) << std::endl;
+        return problem.isEmpty() ? 0 : 1;
+    }
+
     juce::StringArray wanted;
     for (int i = 0; i + 1 < args.size(); ++i)
         if (args[i] == "--case")
