@@ -1,6 +1,8 @@
 // Runs the tests with the framework initialised and HOME pointed at a scratch folder of this
 // process's own (ctest runs test processes in parallel), so no test reads or writes the
 // user's real settings, nor another test's.
+#include "core/GlobalSettings.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 #include <cstdlib>
@@ -21,6 +23,15 @@ int main (int argc, char** argv)
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juceInit;
+        if (scratch != juce::File())
+        {
+            // Processors made by the tests (and the plug-ins their child hosts load) must not
+            // reach for the maker's news server: the maker-wide switch is off in the scratch home.
+            kestrel::GlobalSettings settings;
+            settings.loadMakerSettings();
+            settings.setMakerInt (kestrel::GlobalSettings::notificationsKey, 0);
+            settings.saveMakerSettings();
+        }
         result = RUN_ALL_TESTS();
     }
     if (scratch != juce::File())
