@@ -7,7 +7,8 @@ namespace kestrel
 {
 const juce::StringArray& LinkLauncher::allowedLinks()
 {
-    static const juce::StringArray links { "https://www.quorvane.com/account", "https://www.quorvane.com" };
+    static const juce::StringArray links { accountPage,   makerSite,      productPage,  discordInvite,
+                                           instagramPage, blueskyProfile, facebookPage, youtubeChannel };
     return links;
 }
 

@@ -10,6 +10,16 @@ namespace kestrel
 class LinkLauncher
 {
 public:
+    // The maker's pages that the editor's menus and panels link to.
+    static constexpr const char* makerSite = "https://www.quorvane.com";
+    static constexpr const char* accountPage = "https://www.quorvane.com/account";
+    static constexpr const char* productPage = "https://www.quorvane.com/velmora";
+    static constexpr const char* discordInvite = "https://discord.gg/quorvane";
+    static constexpr const char* instagramPage = "https://www.instagram.com/quorvane";
+    static constexpr const char* blueskyProfile = "https://bsky.app/profile/quorvane.com";
+    static constexpr const char* facebookPage = "https://www.facebook.com/quorvane";
+    static constexpr const char* youtubeChannel = "https://www.youtube.com/@quorvane";
+
     /** Every address the editor may open. */
     static const juce::StringArray& allowedLinks();
 

@@ -39,10 +39,27 @@ protected:
     juce::String oldPath;
 };
 
-TEST_F (LinkLauncherWithStandIn, OpensAFixedHttpsLinkAsOneArgument)
+using kestrel::LinkLauncher;
+
+class AcceptedLink : public LinkLauncherWithStandIn, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P (AcceptedLink, OpensAFixedHttpsLinkAsOneArgument)
 {
-    ASSERT_TRUE (kestrel::LinkLauncher::open ("https://www.quorvane.com/account"));
-    EXPECT_EQ (recorded(), juce::StringArray ("https://www.quorvane.com/account"));
+    ASSERT_TRUE (LinkLauncher::open (GetParam()));
+    EXPECT_EQ (recorded(), juce::StringArray (GetParam()));
+}
+
+// every link the editor's menus and panels offer
+INSTANTIATE_TEST_SUITE_P (FixedList, AcceptedLink, ::testing::Values (
+    LinkLauncher::makerSite, LinkLauncher::accountPage, LinkLauncher::productPage, LinkLauncher::discordInvite,
+    LinkLauncher::instagramPage, LinkLauncher::blueskyProfile, LinkLauncher::facebookPage,
+    LinkLauncher::youtubeChannel));
+
+TEST (LinkLauncher, FixedListHoldsOnlyHttpsLinks)
+{
+    EXPECT_EQ (LinkLauncher::allowedLinks().size(), 8);
+    for (const auto& link : LinkLauncher::allowedLinks())
+        EXPECT_TRUE (link.startsWith ("https://")) << link;
 }
 
 struct Refused
@@ -54,7 +71,11 @@ TEST_F (LinkLauncherWithStandIn, RefusesEverythingElse)
 {
     const Refused table[] = { { "http://www.quorvane.com/account" }, { "https://www.quorvane.com/account; rm -rf ~" },
                               { "https://evil.example/" }, { "file:///etc/passwd" }, { "" }, { "#" },
-                              { "https://www.quorvane.com/account\nhttps://evil.example/" } };
+                              { "https://www.quorvane.com/account\nhttps://evil.example/" },
+                              { "https://www.quorvane.com.evil.example" }, { "HTTPS://WWW.QUORVANE.COM" },
+                              { "https://www.quorvane.com " }, { "https://discord.gg/quorvane/../../evil" },
+                              { "https://www.quorvane.com\"$(touch /tmp/velmora-pwned)\"" },
+                              { "https://www.youtube.com/@quorvane`id`" }, { "/usr/bin/xterm" } };
     for (const auto& r : table)
         EXPECT_FALSE (kestrel::LinkLauncher::open (r.url)) << r.url;
     std::this_thread::sleep_for (std::chrono::milliseconds (100));
