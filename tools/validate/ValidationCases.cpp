@@ -215,6 +215,31 @@ juce::String openAndCloseEditor (juce::AudioPluginInstance& p)
     editor.reset();
     return {};
 }
+/** Opens and closes the editor five times while audio runs; beforeEach runs before each opening. */
+ValidationCase editorCase (const juce::String& name, std::function<void (juce::AudioPluginInstance&)> beforeEach)
+{
+    return { name, [beforeEach] (const juce::File& module)
+             {
+                 installToleratedXErrorHandler();
+                 PluginLoader loader;
+                 juce::String error;
+                 auto p = open (loader, module, defaultRate, defaultBlock, error);
+                 if (p == nullptr)
+                     return error;
+                 if (hostCannotCloseEditorsSafely (*p))
+                     return juce::String ("skip: the framework's LV2 host frees embedded editors unsafely");
+                 return withAudioRunning (*p, [&]
+                 {
+                     for (int i = 0; i < 5; ++i)
+                     {
+                         beforeEach (*p);
+                         if (auto problem = openAndCloseEditor (*p); problem.isNotEmpty())
+                             return problem;
+                     }
+                     return juce::String();
+                 });
+             }, true };
+}
 } // namespace
 
 std::vector<ValidationCase> validationCases()
@@ -401,48 +426,13 @@ std::vector<ValidationCase> validationCases()
     cases.push_back ({ "layout-stereo-to-mono-refused", [] (const juce::File& m) { return checkLayout (m, 2, 1, false); } });
     cases.push_back ({ "layout-six-channels-refused", [] (const juce::File& m) { return checkLayout (m, 6, 6, false); } });
 
-    cases.push_back ({ "editor-open-close-while-audio", [] (const juce::File& module)
-                       {
-                           installToleratedXErrorHandler();
-                           PluginLoader loader;
-                           juce::String error;
-                           auto p = open (loader, module, defaultRate, defaultBlock, error);
-                           if (p == nullptr)
-                               return error;
-                           if (hostCannotCloseEditorsSafely (*p))
-                               return juce::String ("skip: the framework's LV2 host frees embedded editors unsafely");
-                           return withAudioRunning (*p, [&]
-                           {
-                               for (int i = 0; i < 5; ++i)
-                                   if (auto problem = openAndCloseEditor (*p); problem.isNotEmpty())
-                                       return problem;
-                               return juce::String();
-                           });
-                       }, true });
-
-    cases.push_back ({ "editor-closed-while-model-loads", [] (const juce::File& module)
-                       {
-                           installToleratedXErrorHandler();
-                           PluginLoader loader;
-                           juce::String error;
-                           auto p = open (loader, module, defaultRate, defaultBlock, error);
-                           if (p == nullptr)
-                               return error;
-                           if (hostCannotCloseEditorsSafely (*p))
-                               return juce::String ("skip: the framework's LV2 host frees embedded editors unsafely");
-                           return withAudioRunning (*p, [&]
-                           {
-                               juce::Random random (19);
-                               for (int i = 0; i < 5; ++i)
-                               {
-                                   if (auto* model = parameterNamed (*p, "Spring Type"))
-                                       model->setValueNotifyingHost (random.nextFloat());
-                                   if (auto problem = openAndCloseEditor (*p); problem.isNotEmpty())
-                                       return problem;
-                               }
-                               return juce::String();
-                           });
-                       }, true });
+    cases.push_back (editorCase ("editor-open-close-while-audio", [] (juce::AudioPluginInstance&) {}));
+    cases.push_back (editorCase ("editor-closed-while-model-loads", [] (juce::AudioPluginInstance& p)
+    {
+        static juce::Random random (19);
+        if (auto* model = parameterNamed (p, "Spring Type"))
+            model->setValueNotifyingHost (random.nextFloat());
+    }));
     return cases;
 }
 } // namespace velmora::tools
