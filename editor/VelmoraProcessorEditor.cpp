@@ -1,17 +1,87 @@
-#include "VelmoraProcessorEditor.h"
+#include "editor/VelmoraProcessorEditor.h"
 
-#include "core/PluginIdentity.h"
 #include "core/VelmoraAudioProcessor.h"
+#include "editor/VelmoraPluginWindow.h"
 
 VelmoraProcessorEditor::VelmoraProcessorEditor (VelmoraAudioProcessor& p)
-    : juce::AudioProcessorEditor (p)
+    : juce::AudioProcessorEditor (p), processor (&p)
 {
-    setSize (velmora::identity::editorWidth, velmora::identity::editorHeight);
+    setResizable (true, true);
+    setResizeLimits (designWidth / 2, designHeight / 2, designWidth * 2, designHeight * 2);
+    getConstrainer()->setFixedAspectRatio (2.06);
+    setSize ((int) (processor->windowSize * designWidth), (int) (processor->windowSize * designHeight));
+    setOpaque (true);
+
+    window = std::make_unique<VelmoraPluginWindow> (p, *this);
+    setLookAndFeel (&window->lookAndFeel());
+    addAndMakeVisible (*window);
+    applyScale();
+
+    if (! isTimerRunning())
+        startTimer (savePeriodMs);
+
+    if (resizableCorner != nullptr)
+        resizableCorner->addMouseListener (this, true);
+    window->addMouseListener (this, true);
 }
 
-VelmoraProcessorEditor::~VelmoraProcessorEditor() = default;
+VelmoraProcessorEditor::~VelmoraProcessorEditor()
+{
+    setLookAndFeel (nullptr);
+    stopTimer();
+    if (resizableCorner != nullptr)
+        resizableCorner->removeMouseListener (this);
+    window->removeMouseListener (this);
+    window.reset();
+}
+
+void VelmoraProcessorEditor::applyScale()
+{
+    const auto scale = (double) getWidth() / designWidth;
+    processor->windowSize = scale < 0.5 ? 0.5 : juce::jmin (scale, 2.0);
+    window->setTransform (juce::AffineTransform::scale ((float) processor->windowSize));
+    window->setTopLeftPosition (0, 0);
+}
 
 void VelmoraProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff1d1f22));
+    g.fillAll (juce::Colour (0xff2c2c2d));
+}
+
+void VelmoraProcessorEditor::resized()
+{
+    if (window == nullptr)
+        return; // the size set while constructing
+
+    applyScale();
+    // a drag keeps resizing while this runs; the last size is written when it fires
+    if (! isTimerRunning())
+        startTimer (savePeriodMs);
+}
+
+void VelmoraProcessorEditor::mouseDown (const juce::MouseEvent& e)
+{
+    if (resizableCorner != nullptr && e.eventComponent == resizableCorner.get() && e.getNumberOfClicks() > 1)
+        startTimer (resetPeriodMs);
+}
+
+void VelmoraProcessorEditor::timerCallback()
+{
+    if (getTimerInterval() == resetPeriodMs)
+    {
+        processor->windowSize = 1.0;
+        setBounds (getX(), getY(), designWidth, designHeight);
+        repaint();
+        window->repaint();
+    }
+    saveWindowSize();
+    stopTimer();
+}
+
+bool VelmoraProcessorEditor::saveWindowSize()
+{
+    auto& settings = processor->settings;
+    settings.loadProductSettings();
+    settings.setProductDouble (kestrel::GlobalSettings::windowSizeKey, juce::jlimit (0.5, 2.0, processor->windowSize));
+    return settings.saveProductSettings();
 }

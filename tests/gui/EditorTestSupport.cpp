@@ -1,0 +1,59 @@
+#include "EditorTestSupport.h"
+
+OpenEditor::OpenEditor (double scale, const std::function<void (VelmoraAudioProcessor&)>& beforeOpening)
+{
+    processor.windowSize = scale;
+    if (beforeOpening)
+        beforeOpening (processor);
+    editor.reset (dynamic_cast<VelmoraProcessorEditor*> (processor.createEditorIfNeeded()));
+    if (editor == nullptr)
+        return;
+    editor->setTopLeftPosition (40, 40);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    pumpMessages (150);
+}
+
+OpenEditor::~OpenEditor()
+{
+    close();
+}
+
+void OpenEditor::close()
+{
+    if (editor == nullptr)
+        return;
+    processor.editorBeingDeleted (editor.get());
+    editor.reset();
+}
+
+juce::Point<float> OpenEditor::centreOf (juce::Component& c) const
+{
+    return editor->window->getLocalPoint (&c, c.getLocalBounds().getCentre().toFloat());
+}
+
+juce::Image windowPixels (VelmoraPluginWindow& window, juce::Rectangle<int> area)
+{
+    return window.createComponentSnapshot (area, true, 1.0f);
+}
+
+int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    int n = 0;
+    for (int y = 0; y < juce::jmin (a.getHeight(), b.getHeight()); ++y)
+        for (int x = 0; x < juce::jmin (a.getWidth(), b.getWidth()); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                ++n;
+    return n;
+}
+
+void saveScreenshot (juce::Component& c, const juce::String& name)
+{
+    const juce::File dir (VELMORA_SCREENSHOT_DIR);
+    dir.createDirectory();
+    const auto file = dir.getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat png;
+    ASSERT_TRUE (png.writeImageToStream (c.createComponentSnapshot (c.getLocalBounds()), out));
+}
