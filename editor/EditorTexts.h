@@ -44,12 +44,15 @@ inline constexpr const char* noNewsText = "Velmora is up to date.";
 inline constexpr const char* savePresetTitle = "Save Preset";
 inline constexpr const char* presetPattern = "*.qvp";
 inline constexpr const char* presetExtension = ".qvp";
-inline constexpr const char* userPresetsFolder = "User";
+inline constexpr const char* userPresetsFolder = ""; // the presets folder itself
 inline constexpr const char* factoryPresetsMarker = "/factory/";
 inline constexpr const char* saveErrorTitle = "Preset Not Saved";
 inline constexpr const char* presetOutsideFolder =
     "Presets are kept in the presets folder: please choose a name there, without \"/\" or \"..\".";
 inline constexpr const char* deletePresetTitle = "Delete Preset";
 inline constexpr const char* deletePresetQuestion = "Are you sure you want to delete ";
+inline constexpr const char* replacePresetQuestion = "A preset called \"NAME\" exists already. Replace it?";
+inline constexpr const char* replacePreset = "Replace";
 inline constexpr const char* deleteErrorTitle = "Preset Not Deleted";
+inline constexpr const char* presetNotDeleted = "This preset could not be deleted: ";
 } // namespace velmora::texts
