@@ -38,6 +38,8 @@ public:
 
     kestrel::FadeAudioThumbnailComponent& getWaveformView() noexcept { return *waveformView; }
     kestrel::KestrelButton& getEnableButton() noexcept { return enableButton; }
+    /** The panel's own fades: the window waits for them to end before it swaps the knob rows. */
+    juce::ComponentAnimator& getAnimator() noexcept { return animator; }
 
 private:
     bool editorEnabled() const;

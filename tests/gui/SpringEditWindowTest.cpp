@@ -152,12 +152,16 @@ void PrintTo (const LengthCase& c, std::ostream* os) { *os << c.name; }
 
 class IrLengthText : public ::testing::TestWithParam<LengthCase>
 {
+protected:
+    static void SetUpTestSuite() { shared = std::make_unique<VelmoraAudioProcessor>(); }
+    static void TearDownTestSuite() { shared.reset(); }
+    static inline std::unique_ptr<VelmoraAudioProcessor> shared;
 };
 
 TEST_P (IrLengthText, ShowsTheEngineInUseWithTwoDecimals)
 {
     const auto p = GetParam();
-    VelmoraAudioProcessor processor;
+    auto& processor = *shared;
     processor.engineSlot = p.slot;
     auto& used = processor.springEngines[p.slot];
     auto& other = processor.springEngines[1 - p.slot];
