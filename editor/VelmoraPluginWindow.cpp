@@ -112,6 +112,7 @@ juce::Rectangle<int> across (const juce::Component& horizontal, const juce::Comp
 VelmoraPluginWindow::VelmoraPluginWindow (VelmoraAudioProcessor& p, VelmoraProcessorEditor& e)
     : sharedDataStandIn (SharedData::getSharedData()),
       lookAndFeelStandIn (std::make_unique<kestrel::KestrelLookAndFeel>()),
+      springEditWindow (&p),
       processor (&p),
       editor (&e)
 {
@@ -343,6 +344,7 @@ void VelmoraPluginWindow::createMainControls()
     irLengthLabel.setFont (juce::Font (14.0f, juce::Font::plain));
     irLengthLabel.setColour (juce::Label::textColourId, labelColour);
     irLengthLabel.setInterceptsMouseClicks (false, false);
+    irLengthLabel.setText (SpringEditWindow::getIrLengthText (*processor), juce::dontSendNotification);
 
     // 3. the equaliser display, fed once at once
     addAndMakeVisible (filterGraphLines);
@@ -400,7 +402,7 @@ void VelmoraPluginWindow::createMainControls()
     // 8. the edit panel left open last time
     if (processor->irEditorVisible)
     {
-        springEditWindow.setVisible (true);
+        springEditWindow.showAnimated();
         placeButton (irEditButton, openPanelPair, 292, 76);
     }
 
@@ -605,6 +607,8 @@ void VelmoraPluginWindow::updateIrEditorVisibility (bool force)
     if (! force && open == processor->irEditorVisible)
         return;
 
+    if (springEditWindow.getAnimator().isAnimating())
+        springEditWindow.getAnimator().cancelAllAnimations (true);
     processor->irEditorVisible = open;
     for (auto* c : showWithIrEditor)
         c->setVisible (open);
@@ -616,9 +620,24 @@ void VelmoraPluginWindow::updateIrEditorVisibility (bool force)
         placeButton (irEditButton, editPair, 292, 76);
 }
 
-void VelmoraPluginWindow::updateIrFadeDisplay() {}
+void VelmoraPluginWindow::updateIrFadeDisplay()
+{
+    const auto& p = processor->parameters;
+    springEditWindow.getWaveformView().setIrPreviewFades (p.irFadeIn->getValue(), p.irFadeInCurve->getValue(),
+                                                          p.irFadeOut->getValue(), p.irFadeOutCurve->getValue(), 80.0f);
+}
 
-void VelmoraPluginWindow::updateIrThumbnail() {}
+void VelmoraPluginWindow::updateIrThumbnail()
+{
+    updateIrFadeDisplay();
+    const auto& p = processor->parameters;
+    const auto m = juce::jlimit (0, shared().modelCount, p.springType->getIndex());
+    const auto model = shared().getSpringModel (m);
+    // The engine's published copy: its working buffers may be resized by a rebuild meanwhile.
+    juce::AudioBuffer<float> response;
+    processor->springEngines[p.decay->get() ? 1 : 0].copyPreparedIr (response);
+    springEditWindow.getWaveformView().setIrPreviewBuffer (response, processor->sampleRate, (float) model.displayGain);
+}
 
 //==============================================================================
 void VelmoraPluginWindow::storeParameterLocks()
@@ -745,7 +764,7 @@ void VelmoraPluginWindow::buttonClicked (juce::Button* clicked)
         bool open = false;
         if (springInfoWindow.isVisible())
         {
-            springEditWindow.setVisible (false);
+            springEditWindow.hideAnimated();
             springInfoWindow.hideAnimated();
             updateIrEditorVisibility (false);
             placeButton (infoButton, infoPair, 635, 76);
@@ -754,7 +773,7 @@ void VelmoraPluginWindow::buttonClicked (juce::Button* clicked)
         }
         else
         {
-            springEditWindow.setVisible (false);
+            springEditWindow.hideAnimated();
             updateIrEditorVisibility (false); // now, or the next poll hides the arrows shown below
             springInfoWindow.showAnimated();
             placeButton (infoButton, openPanelPair, 635, 76);
@@ -771,7 +790,10 @@ void VelmoraPluginWindow::buttonClicked (juce::Button* clicked)
         updateIrThumbnail();
         springInfoWindow.hideAnimated();
         const auto open = ! springEditWindow.isVisible();
-        springEditWindow.setVisible (open);
+        if (open)
+            springEditWindow.showAnimated();
+        else
+            springEditWindow.hideAnimated();
         placeButton (infoButton, infoPair, 635, 76);
         placeButton (irEditButton, open ? openPanelPair : editPair, 292, 76);
         updateIrEditorVisibility (false);
@@ -805,6 +827,8 @@ void VelmoraPluginWindow::comboBoxChanged (juce::ComboBox* changed)
     if (const auto id = box->getSelectedId(); id > 0)
         showModelText (id - 1);
     updateModelButtons();
+    if (pictureBox.getSelectedItemIndex() >= shared().modelCount)
+        springEditWindow.getWaveformView().setIrPreviewSilence();
 }
 
 void VelmoraPluginWindow::changeListenerCallback (juce::ChangeBroadcaster* source)
@@ -900,6 +924,11 @@ void VelmoraPluginWindow::refresh()
     filterGraph.setActive (eqActive);
     filterGraphNumbers.setActive (eqActive);
 
+    // 6. the edit panel's toggle and curves, and its length text
+    springEditWindow.syncWithParameter();
+    if (springEditWindow.isVisible())
+        irLengthLabel.setText (SpringEditWindow::getIrLengthText (*processor), juce::dontSendNotification);
+
     // 7. the power switch greys the meter and the picture
     if (bypassOn != meterBypassShown)
     {
@@ -908,8 +937,9 @@ void VelmoraPluginWindow::refresh()
         disabledOverlay.setVisible (! bypassOn);
     }
 
-    // 8.
-    updateIrEditorVisibility (false);
+    // 8. once the panel's fade has ended
+    if (! springEditWindow.getAnimator().isAnimating())
+        updateIrEditorVisibility (false);
 
     // 10.
     updateToggleLabels();

@@ -6,6 +6,7 @@
 #include "editor/FilterGraphLines.h"
 #include "editor/FilterGraphNumbers.h"
 #include "editor/KestrelLabel.h"
+#include "editor/SpringEditWindow.h"
 #include "editor/SpringInfoWindow.h"
 #include "widgets/KestrelBox.h"
 #include "widgets/KestrelButton.h"
@@ -112,7 +113,7 @@ public:
     AboutWindow aboutWindow;
     kestrel::NotificationWindow notificationWindow;
     SpringInfoWindow springInfoWindow;
-    juce::Component springEditWindow;
+    SpringEditWindow springEditWindow;
 
     juce::ImageComponent backgroundImage;
     juce::PopupMenu socialMenu, settingsMenu;
