@@ -510,3 +510,41 @@ TEST (MainWindowOpening, FiftyOpeningsWhileAudioRuns)
     processor.releaseResources();
 }
 } // namespace
+
+namespace
+{
+TEST (MainWindowPolling, EngineBroadcastReloadsTheWaveform)
+{
+    SKIP_WITHOUT_DISPLAY();
+    OpenEditor e;
+    // a response of its own in the engine in use, as a model load leaves one
+    juce::AudioBuffer<float> response (2, 4800), expected;
+    juce::Random random (5);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < response.getNumSamples(); ++i)
+            response.setSample (ch, i, (random.nextFloat() - 0.5f) * std::exp (-0.001f * (float) i));
+    auto& engine = e.processor.springEngines[e.processor.parameters.decay->get() ? 1 : 0];
+    ASSERT_TRUE (engine.prepare (response, 48000.0, 48000.0, 256.0, 1.0f));
+    engine.copyPreparedIr (expected);
+    ASSERT_GT (expected.getNumSamples(), 1000);
+    auto& view = e.window().springEditWindow.getWaveformView().getInner();
+    view.setAudioBuffer (juce::AudioBuffer<float> (1, 0), 48000.0, 1.0f);
+    ASSERT_EQ (view.getBuffer().getNumSamples(), 0);
+
+    e.processor.springEngines[0].sendChangeMessage();
+    e.processor.springEngines[1].sendChangeMessage();
+    pumpMessages (150);
+    EXPECT_EQ (view.getBuffer().getNumSamples(), expected.getNumSamples());
+}
+
+TEST (MainWindowPolling, EditPanelShowsTheResponseLength)
+{
+    SKIP_WITHOUT_DISPLAY();
+    OpenEditor e (1.0, [] (VelmoraAudioProcessor& p) { p.irEditorVisible = true; });
+    pumpMessages (150);
+    EXPECT_TRUE (e.window().irLengthLabel.isVisible());
+    EXPECT_EQ (e.window().irLengthLabel.getText(), SpringEditWindow::getIrLengthText (e.processor));
+    EXPECT_TRUE (e.window().irLengthLabel.getText().startsWith ("Total Length: "));
+    saveScreenshot (*e.editor, "editor-edit-panel");
+}
+} // namespace
