@@ -1,7 +1,8 @@
 #include "VelmoraAudioProcessor.h"
 
 #include "core/PluginIdentity.h"
-#include "core/SpringModelNamesStandIn.h"
+#include "dsp/StereoWidth.h"
+#include "dsp/TrimImpulseResponse.h"
 #include "editor/VelmoraProcessorEditor.h"
 
 #include <BinaryData.h>
@@ -35,19 +36,28 @@ VelmoraAudioProcessor::VelmoraAudioProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     , workerThread (*this)
     , notifications (juce::String (velmora::identity::name) + "News")
+    , sharedData (SharedData::getSharedData())
 {
+    modelCount = juce::jlimit (0, 29, sharedData->modelCount);
     watchdogTicks = 0;
     setBypassed (false);
     loadGlobalSettings();
+    lookAndFeel = std::make_unique<kestrel::KestrelLookAndFeel>();
 
     emphasisFilter.setType (4);
     emphasisFilter.setFrequency (2000.0);
     emphasisFilter.setQ (2.5);
 
-    const auto modelNames = velmora::standInSpringModelNames();
-    modelCount = modelNames.size();
+    widthDelay.setDelayRampSeconds (0.01f);
+    widthDelay.prepare (widthDelay.sampleRate);
+
+    juce::StringArray modelNames;
     for (int i = 0; i < 31; ++i)
-        emphasisFrequencies[i] = 2000.0f;
+    {
+        emphasisFrequencies[i] = i < modelCount ? sharedData->getSpringModel (i).emphasisFrequency : 2000.0f;
+        if (i < modelCount)
+            modelNames.add (sharedData->getSpringModel (i).name);
+    }
 
     inputLowPass.mode = 0;
     inputLowPass.setCutoff (20000.0f);
@@ -106,7 +116,10 @@ int VelmoraAudioProcessor::getTargetSlot() const noexcept
     return parameters.decay != nullptr && parameters.decay->get() ? 1 : 0;
 }
 
-float VelmoraAudioProcessor::modelWetGain (int) const noexcept { return 1.0f; }
+float VelmoraAudioProcessor::modelWetGain (int m) const noexcept
+{
+    return m >= 0 && m < modelCount ? sharedData->models.getReference (m).wetGain : 1.0f;
+}
 
 //==============================================================================
 void VelmoraAudioProcessor::loadGlobalSettings()
@@ -122,6 +135,8 @@ void VelmoraAudioProcessor::loadGlobalSettings()
     windowSize = juce::jlimit (0.5, 2.0, product.windowSize);
     brightness = juce::jlimit (-0.5f, 0.5f, product.brightness);
     contrast = juce::jlimit (-0.5f, 0.5f, product.contrast);
+    if (brightness != 0.0f || contrast != 0.0f)
+        sharedData->setBrightnessContrast (brightness, contrast, {});
 
     caseSoundEnabled = product.caseSound;
     setTailBlockSize (product.tailBlockSize);
@@ -170,8 +185,23 @@ void VelmoraAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
     inputLowPass.setSampleRate (sampleRate);
     inputHighPass.setSampleRate (sampleRate);
 
+    compressor.setSampleRate (sampleRate);
+    compressor.setRatio (0.4942);
+    compressor.setAttack (10.0);
+    compressor.setRelease (120.0);
+
+    // Fixed seeds: the same input and settings give the same output in every run.
+    gainWobble.random.setSeed (0x5e11);
+    for (int i = 0; i < 2; ++i)
+        gainWobble.wobbleLfos[i].setRandomSeed (0x7ab1e + i);
+    modulatedDelay.rateLfo.setRandomSeed (0x0d1a7);
+
     circuitEq.setSampleRate (sampleRate);
     drive.prepare (sampleRate);
+    gainWobble.prepare (sampleRate);
+    modulatedDelay.prepare (sampleRate);
+    preDelay.prepare (sampleRate);
+    widthDelay.prepare (sampleRate);
     widthMix.reset (sampleRate, 0.01);
     width.reset (sampleRate, 0.01);
 
@@ -185,6 +215,9 @@ void VelmoraAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
     outputMeter.setup ((int) sampleRate, 66.0, 1550.0, 1.0f);
 
     knockRate = 44100.0 / sampleRate;
+    for (auto& player : noisePlayers)
+        if (player.hasRecording())
+            player.setHostSampleRate (sampleRate);
 
     // Audio is stopped here, so the engines are brought to the selected model and decay
     // now, at this rate and size: a change made while the host was stopped is not lost,
@@ -207,6 +240,10 @@ void VelmoraAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
     rebuildEngines (modelIndex);
     for (auto& engine : springEngines)
         settleEngineRebuild (engine);
+    // The noise loop decodes on its own thread; playback starts once it has.
+    if (modelIndex.load() < modelCount)
+        for (int waited = 0; waited < 3000 && ! noisePlayers[modelIndex.load()].isLoaded(); waited += 2)
+            juce::Thread::sleep (2);
     modelFadeOut.finish();
     modelFadeIn.finish();
 
@@ -222,6 +259,9 @@ void VelmoraAudioProcessor::releaseResources() {}
 
 void VelmoraAudioProcessor::reset()
 {
+    widthDelay.buffer.clear();
+    widthDelay.writePosition = kestrel::FeedbackDelay::ringSize - 1;
+
     for (auto* engine : { &springEngines[engineSlot.load()], &hqEngine, &widthEngine })
         engine->resetConvolvers();
 
@@ -306,7 +346,11 @@ void VelmoraAudioProcessor::processCore (juce::AudioBuffer<float>& block, int n)
     const auto modelSelected = modelIndex.load (std::memory_order_relaxed) < modelCount;
 
     if (modelSelected)
+    {
+        compress (left, right, n);
         mixKnock (left, right, n);
+        preDelay.processStereo (left, right, n);
+    }
 
     updateModelChange();
 
@@ -335,27 +379,12 @@ void VelmoraAudioProcessor::processCore (juce::AudioBuffer<float>& block, int n)
 
     if (modelSelected)
     {
+        mixNoise (left, right, n);
         if (parameters.hq->get())
-        {
-            constexpr auto tanhOfTenth = 0.0996679946f;
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                auto* x = block.getWritePointer (ch);
-                for (int i = 0; i < n; ++i)
-                    x[i] = (x[i] + 0.35f * (std::tanh (0.9f * x[i]) / tanhOfTenth - x[i])) * 0.2356f;
-            }
-            hqEngine.processPost (block, n);
-        }
-
+            runHighQuality (block, n);
         widthEngine.processMixed (block, n, widthMix);
-        for (int i = 0; i < n; ++i)
-        {
-            const auto s = width.getNextValue();
-            const auto mid = (left[i] + right[i]) / 2.0f;
-            const auto side = (right[i] - left[i]) * s;
-            left[i] = mid - side;
-            right[i] = mid + side;
-        }
+        kestrel::processStereoWidth (width, left, right, n);
+        widthDelay.processMono (right, n);
         emphasisFilter.process (left, right, n);
 
         if (parameters.phaseInvert->get())
@@ -386,6 +415,44 @@ void VelmoraAudioProcessor::processCore (juce::AudioBuffer<float>& block, int n)
                                            outputLimit, n);
 
     applyBypassCrossFade (block, n);
+}
+
+void VelmoraAudioProcessor::compress (float* left, float* right, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        compressor.processStereoSample (left + i, right + i);
+}
+
+void VelmoraAudioProcessor::mixNoise (float* left, float* right, int n) noexcept
+{
+    auto& player = noisePlayers[juce::jmin (getTargetModel(), 29)];
+    const auto followEnvelope = parameters.noiseEnvelope->get();
+    for (int i = 0; i < n; ++i)
+    {
+        auto y = player.getNextSample();
+        if (followEnvelope)
+            y *= noiseEnvelope.processSample (left[i] + right[i]) * 2.0f;
+        const auto g = noiseGain.getNextValue();
+        left[i] += y * g;
+        right[i] += y * g;
+    }
+}
+
+void VelmoraAudioProcessor::runHighQuality (juce::AudioBuffer<float>& block, int n) noexcept
+{
+    auto* left = block.getWritePointer (0);
+    auto* right = block.getWritePointer (1);
+    gainWobble.process (left, right, n);
+
+    constexpr auto tanhOfTenth = 0.0996679946f;
+    for (auto* x : { left, right })
+        for (int i = 0; i < n; ++i)
+            x[i] = (x[i] + 0.35f * (std::tanh (0.9f * x[i]) / tanhOfTenth - x[i])) * 0.2356f;
+
+    for (int i = 0; i < n; ++i)
+        modulatedDelay.processSample (left + i, right + i);
+
+    hqEngine.processPost (block, n);
 }
 
 void VelmoraAudioProcessor::runEqualiser (float* left, float* right, int n) noexcept
@@ -458,9 +525,25 @@ void VelmoraAudioProcessor::applyPendingChanges() noexcept
     inputLowPass.setCutoff (p.inputLowPass->get());
     inputHighPass.setCutoff (p.inputHighPass->get());
 
+    const auto compressAmount = p.compress->getValue();
+    compressor.setThreshold (-50.0 * compressAmount);
+    compressor.makeupGain.setTarget (1.0f + 2.0f * compressAmount * compressAmount);
+
     const auto widthValue = p.stereoWidth->getValue();
     width.setTarget (widthValue);
-    widthMix.setTarget (widthValue < 0.5f ? 0.0f : (widthValue - 0.5f) * 2.0f);
+    if (widthValue < 0.5f)
+    {
+        widthMix.setTarget (0.0f);
+        widthDelay.setDelaySamples (0.0f);
+    }
+    else
+    {
+        const auto w = (widthValue - 0.5f) * 2.0f;
+        widthMix.setTarget (w);
+        widthDelay.setDelaySamples ((float) (w * 0.018 * sampleRate));
+    }
+
+    preDelay.setDelaySamples ((float) (p.preDelay->getValue() * 0.2 * sampleRate));
 
     circuitEq.setBassFrequency (p.bassFrequency->get());
     circuitEq.setMidFrequency (p.midFrequency->get());
@@ -472,6 +555,9 @@ void VelmoraAudioProcessor::applyPendingChanges() noexcept
 
     const auto noiseValue = p.noise->getValue();
     noiseGain.setTarget (noiseValue * noiseValue);
+
+    if (modelCount > 0 && sharedData->driveSettings.size() > getTargetModel())
+        drive.applySettings (sharedData->driveSettings.getReference (getTargetModel()));
 
     pushIrEditorParameters (engineSlot.load(), false);
     setBypassed (p.bypass->getValue() < 0.5f);
@@ -604,6 +690,30 @@ void VelmoraAudioProcessor::rebuildWhileHeld (int m)
         springEngines[0].unload();
         springEngines[1].unload();
         return;
+    }
+
+    const auto& model = sharedData->models.getReference (m);
+    auto& shortEngine = springEngines[0];
+    auto& longEngine = springEngines[1];
+    longEngine.loadFromMemory (model.impulseResponseData, (size_t) model.impulseResponseSize, sampleRate, blockSize, -1.0f);
+
+    juce::AudioBuffer<float> longResponse;
+    longEngine.copyPreparedIr (longResponse);
+    if (longResponse.getNumSamples() > 0)
+    {
+        const auto trimmed = kestrel::trimImpulseResponse (longResponse, 0.0, model.shortLength, 0.0, 0.5,
+                                                           model.shortFadeOut, model.shortFadeOutCurve);
+        shortEngine.prepare (trimmed, sampleRate, sampleRate, blockSize, -1.0f);
+    }
+
+    auto& player = noisePlayers[m];
+    if (! player.hasRecording())
+    {
+        player.setHostSampleRate (sampleRate);
+        player.setRandomSeed (0x4e015e + m);
+        player.setReader (player.createReaderFor (model.noiseData, (size_t) model.noiseSize), true);
+        player.randomiseStart();
+        player.setGain (1.0f);
     }
 
     pushIrEditorParameters (slot, true);

@@ -2,6 +2,7 @@
 
 #include "core/KestrelProcessor.h"
 #include "core/PluginNotifications.h"
+#include "core/SharedData.h"
 #include "core/VelmoraParameters.h"
 #include "core/VelmoraThread.h"
 #include "dsp/BiquadFilter.h"
@@ -9,9 +10,15 @@
 #include "dsp/ConvolverEngine.h"
 #include "dsp/DriveStage.h"
 #include "dsp/FadeRamp.h"
+#include "dsp/FeedbackDelay.h"
+#include "dsp/GainWobble.h"
 #include "dsp/LevelFollower.h"
+#include "dsp/ModulatedDelay.h"
+#include "dsp/Playback.h"
 #include "dsp/RampedValue.h"
+#include "dsp/SimpleComp.h"
 #include "dsp/SvfFilter.h"
+#include "widgets/KestrelLookAndFeel.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -92,18 +99,24 @@ public:
     std::atomic<bool> reduceCpuLoad { false };
     kestrel::BiquadFilter emphasisFilter;
     float emphasisFrequencies[31] {};
+    kestrel::FeedbackDelay preDelay;
     kestrel::CircuitEq circuitEq;
     kestrel::DriveStage drive;
     kestrel::ConvolverEngine widthEngine;
     kestrel::RampedValue widthMix;
     kestrel::RampedValue width;
+    kestrel::FeedbackDelay widthDelay; // the right channel only
     kestrel::SvfFilter inputLowPass;
     kestrel::SvfFilter inputHighPass;
+    kestrel::ModulatedDelay modulatedDelay;
+    kestrel::GainWobble gainWobble;
     kestrel::ConvolverEngine hqEngine;
+    kestrel::Playback noisePlayers[30]; // one per model index
     kestrel::RampedValue noiseGain;
     kestrel::LevelFollower noiseEnvelope;
     kestrel::LevelFollower outputMeter; // the editor reads getLevel() × meterGain
     float meterGain = 2.0f;
+    chunkware_simple::SimpleComp compressor;
     std::atomic<bool> caseSoundEnabled { true };
     std::atomic<bool> knockPlaying { false };
     juce::AudioBuffer<float> knockBuffers[6];
@@ -117,6 +130,8 @@ public:
     bool irEditorVisible = false;
     std::atomic<int> tailBlockSize { 0 }; // 0: automatic
     kestrel::PluginNotifications notifications;
+    std::unique_ptr<kestrel::KestrelLookAndFeel> lookAndFeel; // installed by the editor
+    std::shared_ptr<SharedData> sharedData;
     std::atomic<int> watchdogTicks { 0 };
 
     // Smoothed switch values for the equaliser's and soft clip's own cross-fades.
@@ -128,12 +143,15 @@ private:
     bool beginRebuild (bool wait);
     void rebuildWhileHeld (int m);
     void settleEngineRebuild (kestrel::ConvolverEngine& engine);
+    void compress (float* left, float* right, int n) noexcept KESTREL_REALTIME;
+    void mixNoise (float* left, float* right, int n) noexcept KESTREL_REALTIME;
+    void runHighQuality (juce::AudioBuffer<float>& block, int n) noexcept KESTREL_REALTIME;
     void takeKnockRequest() noexcept KESTREL_REALTIME;
     void mixKnock (float* left, float* right, int n) noexcept KESTREL_REALTIME;
     void runEqualiser (float* left, float* right, int n) noexcept KESTREL_REALTIME;
     float modelWetGain (int m) const noexcept;
 
-    int modelCount = 23;
+    int modelCount = 0; // of sharedData, kept here for the audio thread
     std::atomic<bool> rebuildRunning { false }; // one rebuildEngines at a time
     // A case sound asked for by the editor: index and offset, taken by the audio thread.
     std::atomic<int> knockRequestIndex { -1 };

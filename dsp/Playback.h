@@ -38,6 +38,9 @@ public:
         in [1, length − 101] (sources of 100 samples or fewer keep their position). */
     void randomiseStart() noexcept;
 
+    /** Before setReader: the random start positions then repeat from run to run. */
+    void setRandomSeed (juce::int64 seed) noexcept { random.setSeed (seed); }
+
     void setGain (float newGain) noexcept; // ramped over 10 ms
 
     /** True once a reader has been handed over, so a caller gives each player its source once. */

@@ -27,6 +27,13 @@ public:
 
     float getNextValue() noexcept KESTREL_REALTIME;
 
+    /** Restarts the random levels from a seed of the owner's, so a run can be repeated. */
+    void setRandomSeed (juce::int64 seed) noexcept
+    {
+        random.setSeed (seed);
+        refill();
+    }
+
     int waveform = 0;
     float tableSize = 1024.0f;
     double smoothingGain = 0.0;
