@@ -253,6 +253,7 @@ void VelmoraAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
     reset();
     applyPendingChanges();
     parametersChanged = false;
+    prepared = true;
 }
 
 void VelmoraAudioProcessor::releaseResources() {}
@@ -631,6 +632,7 @@ void VelmoraAudioProcessor::updateModelChange() noexcept
             {
                 // The new model's gain while its wet signal is still silent.
                 modelGain.setCurrentAndTargetValue (modelWetGain (modelIndex.load()));
+                parametersChanged = true; // the emphasis frequency of the new model
                 modelFadeIn.start();
                 modelChangeState = 4;
             }
@@ -717,6 +719,9 @@ void VelmoraAudioProcessor::rebuildWhileHeld (int m)
     }
 
     pushIrEditorParameters (slot, true);
+    // The edit values are applied here, while the model fade holds the engine silent,
+    // instead of by a second fade-out and fade-in of the engine's own once audio resumes.
+    settleEngineRebuild (springEngines[slot]);
 }
 
 void VelmoraAudioProcessor::settleEngineRebuild (kestrel::ConvolverEngine& engine)
@@ -779,6 +784,10 @@ void VelmoraAudioProcessor::timerCallback (int timerID)
 
 void VelmoraAudioProcessor::watchdog()
 {
+    // Before the first preparation there is no rate to load anything at.
+    if (! prepared.load())
+        return;
+
     if (watchdogTicks.load() > 10)
     {
         applyPendingChanges();

@@ -152,6 +152,7 @@ private:
     float modelWetGain (int m) const noexcept;
 
     int modelCount = 0; // of sharedData, kept here for the audio thread
+    std::atomic<bool> prepared { false };
     std::atomic<bool> rebuildRunning { false }; // one rebuildEngines at a time
     // A case sound asked for by the editor: index and offset, taken by the audio thread.
     std::atomic<int> knockRequestIndex { -1 };

@@ -91,8 +91,9 @@ void Playback::run()
     if (threadShouldExit())
         return;
 
-    loaded.store (ok, std::memory_order_release);
+    // The state first: whoever sees `loaded` also finds the source ready to take over.
     loadWord.store (pack (ok ? decoded : failed, active), std::memory_order_release);
+    loaded.store (ok, std::memory_order_release);
 }
 
 bool Playback::decode (Source& source)

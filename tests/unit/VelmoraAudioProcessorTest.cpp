@@ -294,8 +294,14 @@ INSTANTIATE_TEST_SUITE_P (Table, VelmoraParameterReach, ::testing::Values (
     Reach { "Emphasis", 1.0f, [] (VelmoraAudioProcessor& v) { return std::abs (v.emphasisFilter.gainValue - 12.0412) < 1.0e-3; } },
     Reach { "Stereo Width", 1.0f, [] (VelmoraAudioProcessor& v) { return v.width.getTargetValue() == 1.0f && v.widthMix.getTargetValue() == 1.0f; } },
     Reach { "Noise", 1.0f, [] (VelmoraAudioProcessor& v) { return v.noiseGain.getTargetValue() == 1.0f; } },
-    Reach { "Bypass", 0.0f, [] (VelmoraAudioProcessor& v) { return v.bypassed; } }),
-    [] (const auto& info) { return juce::String (info.param.name).removeCharacters (" ").toStdString(); });
+    Reach { "Bypass", 0.0f, [] (VelmoraAudioProcessor& v) { return v.bypassed; } },
+    Reach { "Compress", 1.0f, [] (VelmoraAudioProcessor& v) { return v.compressor.thresholdDb == -50.0 && v.compressor.makeupGain.getTargetValue() == 3.0f; } },
+    Reach { "Pre-Delay", 1.0f, [] (VelmoraAudioProcessor& v) { return std::abs (v.preDelay.delayTime.getTargetValue() - 0.2f * (float) rate) < 0.01f; } },
+    Reach { "Stereo Width", 0.75f, [] (VelmoraAudioProcessor& v) { return std::abs (2.0f * v.widthDelay.delayTime.getTargetValue() - 0.018f * (float) rate) < 0.01f; } },
+    Reach { "Spring Type", 7.0f / 30.0f, [] (VelmoraAudioProcessor& v) { return v.drive.modeA == 4; } },
+    Reach { "IR Pitch", 0.75f, [] (VelmoraAudioProcessor& v) { return v.springEngines[v.engineSlot.load()].editValues[1].load() == 0.75f; } },
+    Reach { "IR Start", 0.5f, [] (VelmoraAudioProcessor& v) { return v.springEngines[v.engineSlot.load()].editValues[2].load() == 0.25f; } }),
+    [] (const auto& info) { return juce::String (info.param.name).removeCharacters (" -").toStdString() + std::to_string (info.index); });
 
 //==============================================================================
 // With no blocks arriving, timer 1 applies a change on its 12th tick, then every 41 ticks.
@@ -464,4 +470,330 @@ TEST (VelmoraAudioProcessor, DestroysCleanlyWithAModelLoadUnderWay)
         p.reset();
     }
     SUCCEED();
+}
+
+//==============================================================================
+namespace
+{
+int setModel (VelmoraAudioProcessor& v, int index)
+{
+    setNormalised (v.parameters.springType, v.parameters.springType->convertTo0to1 ((float) index));
+    return v.parameters.springType->getIndex();
+}
+
+/** Feeds `audio` through and runs a started model change to its end. */
+void renderThroughChange (VelmoraAudioProcessor& v, juce::AudioBuffer<float>& audio, int block)
+{
+    juce::MidiBuffer midi;
+    for (int pos = 0; pos < audio.getNumSamples(); pos += block)
+    {
+        const auto n = std::min (block, audio.getNumSamples() - pos);
+        juce::AudioBuffer<float> view (audio.getArrayOfWritePointers(), audio.getNumChannels(), pos, n);
+        v.processBlock (view, midi);
+        if (v.modelChangeState.load() == 3)
+            juce::Thread::sleep (1); // the worker loads meanwhile
+    }
+}
+
+float largestStep (const juce::AudioBuffer<float>& b, int start, int end)
+{
+    float worst = 0.0f;
+    for (int ch = 0; ch < b.getNumChannels(); ++ch)
+        for (int i = start + 1; i < end; ++i)
+            worst = std::max (worst, std::abs (b.getSample (ch, i) - b.getSample (ch, i - 1)));
+    return worst;
+}
+
+juce::AudioBuffer<float> sine (int n, float level = 0.3f, double hz = 220.0)
+{
+    juce::AudioBuffer<float> b (2, n);
+    for (int i = 0; i < n; ++i)
+    {
+        const auto v = level * (float) std::sin (juce::MathConstants<double>::twoPi * hz * i / rate);
+        b.setSample (0, i, v);
+        b.setSample (1, i, v);
+    }
+    return b;
+}
+
+void setDryOnlyWet (VelmoraAudioProcessor& v)
+{
+    setNormalised (v.parameters.dry, 0.0f);
+    setNormalised (v.parameters.noise, 0.0f);
+}
+} // namespace
+
+TEST (VelmoraModelChangeSequence, TheModelGainFollowsTheModelLoaded)
+{
+    Prepared p;
+    auto& v = p.processor;
+    ASSERT_EQ (v.modelIndex.load(), 0);
+    setModel (v, 8);
+    traceSequence (v, 256, 20000);
+    ASSERT_EQ (v.modelIndex.load(), 8);
+    EXPECT_FLOAT_EQ (v.modelGain.getTargetValue(), v.sharedData->getSpringModel (8).wetGain);
+}
+
+// After a change from model 0 to model 5 the output is what a fresh instance on model 5 gives.
+TEST (VelmoraModelChangeSequence, EndsOnTheNewModelsResponse)
+{
+    Prepared changed (2, 2, 256, setDryOnlyWet);
+    Prepared fresh (2, 2, 256, [] (VelmoraAudioProcessor& v) { setDryOnlyWet (v); setModel (v, 5); });
+    setModel (changed.processor, 5);
+
+    juce::AudioBuffer<float> silence (2, (int) rate);
+    silence.clear();
+    renderThroughChange (changed.processor, silence, 256);
+    ASSERT_EQ (changed.processor.modelChangeState.load(), 0);
+    ASSERT_EQ (changed.processor.modelIndex.load(), 5);
+    silence.clear();
+    render (fresh.processor, silence, 256);
+
+    auto a = juce::AudioBuffer<float> (2, 24000);
+    a.clear();
+    a.setSample (0, 10, 0.5f);
+    a.setSample (1, 10, 0.5f);
+    auto b = a;
+    render (changed.processor, a, 256);
+    render (fresh.processor, b, 256);
+    const auto peak = b.getMagnitude (0, b.getNumSamples());
+    EXPECT_GT (peak, 1.0e-3f);
+    EXPECT_LT (maxAbsDifference (a, 0, b, 0), 1.0e-4f * peak);
+    EXPECT_LT (maxAbsDifference (a, 1, b, 1), 1.0e-4f * peak);
+}
+
+// A sine through a model change: no click. The bound: twice the largest sample step either
+// model gives on its own (the new tank builds up from cleared histories, which can step more
+// than its steady state), plus one step of the fade (1 / (0.024 fs) times the peak). A swap
+// without the fades would step by about the wet peak, several times more.
+TEST (VelmoraModelChangeSequence, ChangesModelsWithoutAClick)
+{
+    const auto steadyStep = [] (int model)
+    {
+        Prepared p (2, 2, 256, [model] (VelmoraAudioProcessor& v) { setDryOnlyWet (v); setModel (v, model); });
+        auto audio = sine ((int) rate);
+        render (p.processor, audio, 256);
+        return std::pair { largestStep (audio, 4800, audio.getNumSamples()), audio.getMagnitude (4800, audio.getNumSamples() - 4800) };
+    };
+    const auto [oldStep, oldPeak] = steadyStep (0);
+    const auto [newStep, newPeak] = steadyStep (5);
+
+    Prepared p (2, 2, 256, setDryOnlyWet);
+    auto audio = sine (3 * (int) rate);
+    juce::AudioBuffer<float> first (audio.getArrayOfWritePointers(), 2, 0, (int) rate / 2);
+    render (p.processor, first, 256);
+    setModel (p.processor, 5);
+    juce::AudioBuffer<float> rest (audio.getArrayOfWritePointers(), 2, (int) rate / 2, audio.getNumSamples() - (int) rate / 2);
+    renderThroughChange (p.processor, rest, 256);
+    ASSERT_EQ (p.processor.modelIndex.load(), 5);
+
+    const auto peak = std::max (oldPeak, newPeak);
+    const auto bound = std::max (oldStep, newStep) * 2.0f + peak / (0.024f * (float) rate);
+    EXPECT_LT (largestStep (audio, 4800, audio.getNumSamples()), bound);
+    EXPECT_LT (bound, 0.5f * peak);
+}
+
+// Model 18 feeds the mean of both inputs to the tanks (one of them inverted), so swapping
+// the inputs changes nothing.
+TEST (VelmoraAudioProcessor, StereoSumModelFeedsTheMeanOfBothInputs)
+{
+    const auto run = [] (bool swapped)
+    {
+        Prepared p (2, 2, 256, [] (VelmoraAudioProcessor& v) { setNormalised (v.parameters.dry, 0.0f); setModel (v, 18); });
+        auto audio = testSignal (2, 8192);
+        if (swapped)
+        {
+            juce::AudioBuffer<float> copy (audio);
+            audio.copyFrom (0, 0, copy, 1, 0, 8192);
+            audio.copyFrom (1, 0, copy, 0, 0, 8192);
+        }
+        render (p.processor, audio, 256);
+        return audio;
+    };
+    const auto a = run (false);
+    const auto b = run (true);
+    EXPECT_EQ (maxAbsDifference (a, 0, b, 0), 0.0f);
+    EXPECT_EQ (maxAbsDifference (a, 1, b, 1), 0.0f);
+    EXPECT_GT (a.getMagnitude (0, 8192), 0.01f);
+}
+
+struct OffSetting
+{
+    const char* name;
+    float normalised;
+};
+
+std::ostream& operator<< (std::ostream& os, const OffSetting& s) { return os << s.name; }
+
+class VelmoraWithoutModel : public ::testing::TestWithParam<OffSetting> {};
+
+// With "Spring Type" off, Wet 1 and Dry 0, the stages that run only with a model change nothing.
+TEST_P (VelmoraWithoutModel, LeavesTheModelStagesOut)
+{
+    const auto s = GetParam();
+    const auto run = [] (const OffSetting* setting)
+    {
+        Prepared p (2, 2, 256, [setting] (VelmoraAudioProcessor& v) {
+            setModel (v, v.getModelCount());
+            setNormalised (v.parameters.wet, v.parameters.wet->convertTo0to1 (1.0f));
+            setNormalised (v.parameters.dry, 0.0f);
+            if (setting != nullptr)
+                for (auto* param : v.parameters.inMemberOrder())
+                    if (param->getName (100) == setting->name)
+                        setNormalised (param, setting->normalised);
+        });
+        auto audio = testSignal (2, 8192);
+        render (p.processor, audio, 256);
+        return audio;
+    };
+    const auto plain = run (nullptr);
+    const auto changed = run (&s);
+    EXPECT_EQ (maxAbsDifference (plain, 0, changed, 0), 0.0f);
+    EXPECT_EQ (maxAbsDifference (plain, 1, changed, 1), 0.0f);
+    EXPECT_GT (plain.getMagnitude (0, 8192), 0.01f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, VelmoraWithoutModel, ::testing::Values (
+    OffSetting { "Compress", 1.0f }, OffSetting { "Noise", 1.0f }, OffSetting { "HQ", 1.0f },
+    OffSetting { "Stereo Width", 1.0f }, OffSetting { "Pre-Delay", 1.0f }, OffSetting { "Emphasis", 1.0f },
+    OffSetting { "Phase Invert", 1.0f }),
+    [] (const auto& info) { return juce::String (info.param.name).removeCharacters (" -").toStdString(); });
+
+//==============================================================================
+TEST (VelmoraWatchdog, LeavesAnUnchangedResponseAlone)
+{
+    Prepared p;
+    auto& v = p.processor;
+    auto& engine = v.springEngines[v.engineSlot.load()];
+    const auto loadStart = engine.loadStartMs.load();
+    for (int tick = 0; tick < 100; ++tick)
+        v.timerCallback (1);
+    EXPECT_EQ (engine.loadStartMs.load(), loadStart);
+    EXPECT_EQ (engine.loadState.load(), -1);
+}
+
+// An edit while no audio runs is rebuilt on the watchdog's tick; when audio resumes the wet
+// signal fades in from silence rather than the dry signal standing in for it.
+TEST (VelmoraWatchdog, RebuildsAnEditedResponseAndFadesItInOnResume)
+{
+    Prepared p (2, 2, 256, setDryOnlyWet);
+    auto& v = p.processor;
+    auto warm = sine (4800);
+    render (v, warm, 256);
+    auto& engine = v.springEngines[v.engineSlot.load()];
+    const auto loadStart = engine.loadStartMs.load();
+
+    setNormalised (v.parameters.irPitch, 0.75f);
+    for (int tick = 0; tick < 12; ++tick)
+        v.timerCallback (1);
+    EXPECT_NE (engine.loadStartMs.load(), loadStart);
+    EXPECT_EQ (engine.editValues[1].load(), 0.75f);
+    EXPECT_EQ (engine.reloadCountdown.load(), kestrel::ConvolverEngine::disarmed);
+
+    auto resumed = sine (4800);
+    render (v, resumed, 256);
+    EXPECT_LT (resumed.getMagnitude (0, 8), 0.2f * resumed.getMagnitude (2400, 2400));
+    EXPECT_GT (resumed.getMagnitude (2400, 2400), 0.01f);
+}
+
+// A change made while no audio runs, followed by a host reset, is loaded when audio resumes.
+TEST (VelmoraModelChangeSequence, AChangeMadeWhileStoppedSurvivesAReset)
+{
+    Prepared p;
+    auto& v = p.processor;
+    setModel (v, 3);
+    v.reset();
+    traceSequence (v, 256, 20000);
+    EXPECT_EQ (v.modelIndex.load(), 3);
+    EXPECT_EQ (v.builtModelIndex.load(), 3);
+    EXPECT_TRUE (v.springEngines[v.engineSlot.load()].loaded.load());
+}
+
+// The response keeps its length in seconds at every host rate.
+TEST (VelmoraAudioProcessor, ARateChangeRebuildsTheSpringEnginesAtTheNewRate)
+{
+    VelmoraAudioProcessor v;
+    std::vector<double> seconds;
+    for (const auto fs : { 44100.0, 48000.0, 96000.0 })
+    {
+        v.setPlayConfigDetails (2, 2, fs, 256);
+        v.prepareToPlay (fs, 256);
+        auto& engine = v.springEngines[v.engineSlot.load()];
+        EXPECT_EQ (engine.sampleRate.load(), fs);
+        seconds.push_back (engine.preparedSeconds.load());
+    }
+    EXPECT_NEAR (seconds[0], seconds[2], 1.0e-3);
+    EXPECT_NEAR (seconds[1], seconds[2], 1.0e-3);
+}
+
+struct TailSize
+{
+    int size, minimumTail;
+};
+
+class VelmoraTailBlockSize : public ::testing::TestWithParam<TailSize> {};
+
+TEST_P (VelmoraTailBlockSize, SetsTheEnginesMinimumTail)
+{
+    const auto t = GetParam();
+    VelmoraAudioProcessor v;
+    v.setTailBlockSize (t.size);
+    EXPECT_EQ (v.tailBlockSize.load(), t.size);
+    EXPECT_EQ (v.springEngines[0].minimumTailBlockSize.load(), t.minimumTail);
+    EXPECT_EQ (v.springEngines[1].minimumTailBlockSize.load(), t.minimumTail);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, VelmoraTailBlockSize, ::testing::Values (TailSize { 0, 8192 }, TailSize { -4, 8192 },
+                                                                          TailSize { 1024, 1024 }, TailSize { 8192, 8192 }));
+
+TEST (VelmoraAudioProcessor, ACaseSoundIsMixedInAndEndsByItself)
+{
+    Prepared p (2, 2, 256, setDryOnlyWet);
+    auto& v = p.processor;
+    juce::AudioBuffer<float> quiet (2, 4800);
+    quiet.clear();
+    render (v, quiet, 256);
+    v.playCaseSound();
+    juce::AudioBuffer<float> knock (2, 4800);
+    knock.clear();
+    render (v, knock, 256);
+    EXPECT_GT (knock.getMagnitude (0, 4800), 1.0e-3f);
+    EXPECT_TRUE (allFinite (knock));
+    juce::AudioBuffer<float> after (2, (int) rate);
+    after.clear();
+    render (v, after, 256);
+    EXPECT_FALSE (v.knockPlaying.load());
+}
+
+// Automation from another thread while blocks run and models change: for the thread
+// sanitizer; the output stays finite.
+TEST (VelmoraAudioProcessor, AutomationFromAnotherThreadDuringModelChanges)
+{
+    Prepared p;
+    auto& v = p.processor;
+    std::atomic<bool> done { false };
+    std::thread automation ([&v, &done] {
+        juce::Random random (3);
+        const auto& table = v.parameters.inMemberOrder();
+        for (int i = 0; i < 400 && ! done.load(); ++i)
+        {
+            auto* param = table[(size_t) random.nextInt ((int) table.size())];
+            if (param == v.parameters.bypass)
+                continue;
+            param->setValueNotifyingHost (random.nextFloat());
+            if (i % 40 == 0)
+                setModel (v, random.nextInt (v.getModelCount() + 1));
+            juce::Thread::sleep (1);
+        }
+    });
+    bool finite = true;
+    for (int b = 0; b < 600; ++b)
+    {
+        auto audio = testSignal (2, 256, 0.5f, b);
+        render (v, audio, 256);
+        finite = finite && allFinite (audio);
+    }
+    done = true;
+    automation.join();
+    EXPECT_TRUE (finite);
 }
