@@ -212,21 +212,7 @@ void KestrelButton::showContextMenu()
 
 void KestrelButton::handleMenuResult (int itemId)
 {
-    switch (itemId)
-    {
-        case lockItem:
-        case unlockItem:
-            setLocked (itemId == lockItem);
-            sendActionMessage (KestrelLockMenu::lockUpdateMessage);
-            break;
-        case lockAllItem:
-            sendActionMessage (KestrelLockMenu::lockAllMessage);
-            break;
-        case unlockAllItem:
-            sendActionMessage (KestrelLockMenu::unlockAllMessage);
-            break;
-        default:
-            break;
-    }
+    KestrelLockMenu::handleResult (itemId, { lockItem, unlockItem, lockAllItem, unlockAllItem }, *this,
+                                   [this] (bool shouldLock) { setLocked (shouldLock); });
 }
 } // namespace kestrel

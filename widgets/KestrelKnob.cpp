@@ -690,24 +690,10 @@ void KestrelKnob::showContextMenu()
 
 void KestrelKnob::handleMenuResult (int itemId)
 {
-    switch (itemId)
-    {
-        case lockItem:
-        case unlockItem:
-            setLocked (itemId == lockItem);
-            sendActionMessage (KestrelLockMenu::lockUpdateMessage);
-            break;
-        case lockAllItem:
-            sendActionMessage (KestrelLockMenu::lockAllMessage);
-            break;
-        case unlockAllItem:
-            sendActionMessage (KestrelLockMenu::unlockAllMessage);
-            break;
-        case editValueItem:
-            showValueEditor();
-            break;
-        default:
-            break;
-    }
+    if (itemId == editValueItem)
+        showValueEditor();
+    else
+        KestrelLockMenu::handleResult (itemId, { lockItem, unlockItem, lockAllItem, unlockAllItem }, *this,
+                                       [this] (bool shouldLock) { setLocked (shouldLock); });
 }
 } // namespace kestrel

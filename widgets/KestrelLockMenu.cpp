@@ -51,4 +51,20 @@ juce::ModifierKeys KestrelLockMenu::swapButtons (juce::ModifierKeys mods, bool l
     mods = mods.withoutFlags (left | right | juce::ModifierKeys::middleButtonModifier);
     return mods.withFlags (rightPressed ? left : right);
 }
+bool KestrelLockMenu::handleResult (int itemId, Ids ids, juce::ActionBroadcaster& control,
+                                    const std::function<void (bool)>& setLocked)
+{
+    if (itemId == ids.lock || itemId == ids.unlock)
+    {
+        setLocked (itemId == ids.lock);
+        control.sendActionMessage (lockUpdateMessage);
+    }
+    else if (itemId == ids.lockAll)
+        control.sendActionMessage (lockAllMessage);
+    else if (itemId == ids.unlockAll)
+        control.sendActionMessage (unlockAllMessage);
+    else
+        return false;
+    return true;
+}
 } // namespace kestrel

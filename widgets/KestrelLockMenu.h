@@ -1,6 +1,8 @@
 #pragma once
 
+#include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <functional>
 
 namespace kestrel
 {
@@ -23,6 +25,11 @@ public:
     /** "Lock" (open padlock) or, when locked, "Unlock" (closed padlock), a separator, "Lock All"
         and "Unlock All". The icons take the control's label text colour. */
     static void addItems (juce::PopupMenu& menu, const juce::Component& control, bool locked, Ids ids);
+
+    /** Acts on a lock entry picked from the menu: locks or unlocks the control (through
+        setLocked) and tells the window. False when the id is none of the four. */
+    static bool handleResult (int itemId, Ids ids, juce::ActionBroadcaster& control,
+                              const std::function<void (bool)>& setLocked);
 
     /** The padlock drawn in black on its 448 x 512 view box, closed or open. */
     static std::unique_ptr<juce::Drawable> createPadlockIcon (bool closed);
