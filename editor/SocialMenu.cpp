@@ -8,7 +8,7 @@
 
 using kestrel::LinkLauncher;
 
-std::unique_ptr<juce::Drawable> SocialMenu::icon (const char* resourceName)
+std::unique_ptr<juce::Drawable> SocialMenu::icon (const char* resourceName, juce::Colour colour)
 {
     int size = 0;
     const auto* data = BinaryData::getNamedResource (resourceName, size);
@@ -16,7 +16,7 @@ std::unique_ptr<juce::Drawable> SocialMenu::icon (const char* resourceName)
         return {};
     auto drawable = juce::Drawable::createFromImageData (data, (size_t) size);
     if (drawable != nullptr)
-        drawable->replaceColour (juce::Colour (0xff000000), juce::Colour (0xff202020));
+        drawable->replaceColour (juce::Colour (0xff000000), colour);
     return drawable;
 }
 

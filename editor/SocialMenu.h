@@ -14,8 +14,9 @@ public:
     /** Clears the menu and fills it; by default the links go to kestrel::LinkLauncher. */
     static void fill (juce::PopupMenu& menu, LinkOpener openLink = {});
 
-    /** An embedded SVG with its black drawn in the menu's dark grey; null when it is missing. */
-    static std::unique_ptr<juce::Drawable> icon (const char* resourceName);
+    /** An embedded SVG with its black drawn in another colour (the menu's dark grey by
+        default); null when it is missing. */
+    static std::unique_ptr<juce::Drawable> icon (const char* resourceName, juce::Colour colour = juce::Colour (0xff202020));
 
     /** The links in item order, the maker's site first. */
     static const juce::StringArray& links();

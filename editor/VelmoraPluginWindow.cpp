@@ -2,6 +2,11 @@
 
 #include "core/SharedData.h"
 #include "core/VelmoraAudioProcessor.h"
+#include "core/PluginIdentity.h"
+#include "editor/EditorTexts.h"
+#include "editor/OptionsMenu.h"
+#include "editor/Randomiser.h"
+#include "editor/SocialMenu.h"
 #include "editor/VelmoraProcessorEditor.h"
 #include "resources/ArtworkNames.h"
 #include "widgets/KestrelBubbleEditValueKnob.h"
@@ -116,10 +121,10 @@ VelmoraPluginWindow::VelmoraPluginWindow (VelmoraAudioProcessor& p, VelmoraProce
       processor (&p),
       editor (&e)
 {
-    presetBarBox.setInterceptsMouseClicks (false, false);
-    headerButtonsBox.setInterceptsMouseClicks (false, false);
     notificationBadge.setInterceptsMouseClicks (false, false);
-    loadingProgress.setInterceptsMouseClicks (false, false);
+    notificationBadge.cornerSize = 1;
+    notificationBadge.fillColour = juce::Colour (0xffe74f47);
+    notificationBadge.textColour = juce::Colour (0xfff2f2f2);
     for (auto* c : std::initializer_list<juce::Component*> { &filterGraph, &filterGraphLines, &filterGraphNumbers,
                                                               &inputBandwidthLink, &noiseLink, &fadeInLink, &fadeOutLink,
                                                               &pitchSeparator, &endSeparator, &disabledOverlay })
@@ -171,7 +176,8 @@ VelmoraPluginWindow::~VelmoraPluginWindow()
         engine.removeChangeListener (this);
     springInfoWindow.removeChangeListener (this);
     juce::PopupMenu::dismissAllActiveMenus();
-    saveChooser.reset();
+    presetActions.saveChooser.reset();
+    presetSelector.removeChangeListener (this);
 }
 
 SharedData& VelmoraPluginWindow::shared() const
@@ -202,16 +208,92 @@ void VelmoraPluginWindow::loadHeaderImages()
 
 void VelmoraPluginWindow::createHeaderBar()
 {
+    const auto boxColours = [] (kestrel::KestrelTopBox& box)
+    {
+        box.fillColour = juce::Colour (0xff232323);
+        box.outlineColour = juce::Colour (0xff0a0a0b);
+        box.highlightColour = juce::Colour (0xff333535).withAlpha (0.7f);
+        box.repaint();
+    };
+    // a pair is the pressed image, then the normal one
+    const auto actionButton = [this] (kestrel::KestrelButton& button, int pair, int x, int y, const char* title,
+                                      std::function<void()> handler)
+    {
+        addAndMakeVisible (button);
+        button.setupWithListener (headerImages[2 * pair + 1], headerImages[2 * pair], x, y, this);
+        button.setImageScale (2);
+        button.setTitle (title);
+        button.onClick = std::move (handler);
+    };
+
+    // 1.
     knobList.clear();
     buttonList.clear();
     boxList.clear();
 
+    // 2. background
     addAndMakeVisible (backgroundImage);
     backgroundImage.setImage (guiImage (0), juce::RectanglePlacement::stretchToFit);
     backgroundImage.setBounds (0, 0, getWidth(), getHeight());
     backgroundImage.setInterceptsMouseClicks (false, false);
 
-    // the power switch: bound to "Bypass" and always locked, so presets and the randomiser
+    // 3. logo, just above the background, so a rebuilt one stays under the panels
+    logoDrawable = SocialMenu::icon (velmora::artwork::logoResource, juce::Colour (0xffd2d2d2));
+    if (logoDrawable != nullptr)
+    {
+        addChildComponent (*logoDrawable, getIndexOfChildComponent (&backgroundImage) + 1);
+        logoDrawable->setVisible (true);
+        logoDrawable->setTransformToFit ({ 27.0f, 8.0f, 35.0f, 35.0f }, juce::RectanglePlacement::centred);
+        logoDrawable->setInterceptsMouseClicks (false, false);
+    }
+
+    // 4. name
+    addAndMakeVisible (pluginNameLabel);
+    pluginNameLabel.setName ("pluginName");
+    pluginNameLabel.setBounds (59, 2, 150, 50);
+    pluginNameLabel.setJustificationType (juce::Justification::left);
+    pluginNameLabel.setInterceptsMouseClicks (false, false);
+    pluginNameLabel.setText (juce::String (velmora::identity::name).toUpperCase(), juce::dontSendNotification);
+    pluginNameLabel.setColour (juce::Label::textColourId, juce::Colour (0xffd2d2d2));
+
+    // 5. an invisible button over logo and name
+    addAndMakeVisible (socialMenuButton);
+    socialMenuButton.setBounds (0, 0, pluginNameLabel.getWidth() + 35, 46);
+    socialMenuButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    socialMenuButton.onClick = [this] { showSocialMenu(); };
+
+    // 6. to 10. the preset bar
+    addAndMakeVisible (presetBarBox);
+    presetBarBox.setBounds (315, 12, 322, 29);
+    boxColours (presetBarBox);
+    actionButton (prevPresetButton, 0, 317, 13, "Prev Preset", [this] { selectPreviousPreset(); });
+    actionButton (nextPresetButton, 1, 317, 27, "Next Preset", [this] { presetSelector.selectNextPreset(); });
+    addAndMakeVisible (presetSelector);
+    presetSelector.setBounds (nextPresetButton.getRight(), 13, 202, 25);
+    presetSelector.addChangeListener (this);
+    presetSelector.setCurrentPreset (processor->presetPath, false);
+    presetSelector.setTitle ("Preset Box");
+    presetSelector.setMenuLookAndFeel (&lookAndFeel());
+    const auto x = presetSelector.getRight();
+    actionButton (savePresetButton, 2, x + 1, 13, "Save Preset", [this] { chooseSavePresetFile(); });
+    actionButton (deletePresetButton, 3, x + 33, 13, "Delete Preset", [this] { confirmDeletePreset(); });
+    actionButton (randomizerButton, 4, x + 65, 13, "Randomizer", [this] { randomizeParameters(); });
+
+    // 11. to 14. notifications and options
+    addAndMakeVisible (headerButtonsBox);
+    headerButtonsBox.setBounds (893, 12, 92, 29);
+    boxColours (headerButtonsBox);
+    actionButton (notificationsButton, 5, 898, 16, "Notifications", [this] { showNotificationPanel(); });
+    notificationsButton.setToggleable (true); // lit while the panel is open (the refresh sets it)
+    addAndMakeVisible (notificationBadge);
+    notificationBadge.setBounds (notificationsButton.getX() + 12, notificationsButton.getY() - 3, 11, 16);
+    notificationBadge.count = processor->notifications.newNotice.load();
+    notificationBadge.repaint();
+    notificationWindow.setPanelAnchor (notificationsButton.getX() + 19, notificationsButton.getY() + 3);
+    notificationWindow.resized();
+    actionButton (optionsButton, 6, 928, 16, "Options", [this] { showSettingsMenu(); });
+
+    // 15. the power switch: bound to "Bypass" and always locked, so presets and the randomiser
     // leave it alone
     buttonList.add (&bypassButton);
     addAndMakeVisible (bypassButton);
@@ -221,11 +303,124 @@ void VelmoraPluginWindow::createHeaderBar()
     bypassButton.setLocked (true);
     bypassButton.setImageScale (2);
     bypassButton.setTitle ("Bypass");
+
+    // 16.
+    SocialMenu::fill (socialMenu);
 }
 
 void VelmoraPluginWindow::createSettingsMenu()
 {
-    settingsMenu.clear();
+    const juce::Component::SafePointer<VelmoraPluginWindow> self (this);
+    OptionsMenu::Actions actions;
+    actions.setLeftHanded = [self] (bool on)
+    {
+        if (self != nullptr)
+            self->setLeftHanded (on);
+    };
+    actions.resizeEditor = [self] (int w, int h)
+    {
+        // the editor's resize handling works out the new window size
+        if (self != nullptr && self->editor != nullptr)
+            self->editor->setBounds (self->editor->getX(), self->editor->getY(), w, h);
+    };
+    actions.refreshBackgroundImages = [self]
+    {
+        if (self != nullptr)
+            self->refreshBackgroundImages();
+    };
+    actions.showAbout = [self]
+    {
+        if (self != nullptr)
+            self->aboutWindow.showAnimated();
+    };
+    OptionsMenu::fill (settingsMenu, *processor, settings, actions, this);
+}
+
+void VelmoraPluginWindow::showSocialMenu()
+{
+    socialMenu.showMenuAsync (
+        juce::PopupMenu::Options().withTargetComponent (&socialMenuButton).withStandardItemHeight (24));
+}
+
+void VelmoraPluginWindow::selectPreviousPreset()
+{
+    auto id = presetSelector.getCurrentId() - 1;
+    if (id < 1)
+        id = presetSelector.getNextId() - 1; // the last listed preset
+    if (id >= 1)
+        presetSelector.presetMenuItemChosen (id);
+}
+
+void VelmoraPluginWindow::showNotificationPanel()
+{
+    namespace t = velmora::texts;
+    using kestrel::NotificationList;
+    notificationWindow.clearNotifications();
+    settings.loadMakerSettings();
+    if (! settings.getMakerBool (kestrel::GlobalSettings::notificationsKey, true))
+    {
+        // switched off: the badge keeps its count
+        notificationWindow.addNotification (t::notificationsOffTitle, t::notificationsOffText, "#",
+                                            NotificationList::quietKeyword());
+        notificationWindow.updateNotificationLayout();
+        return;
+    }
+
+    const auto notices = processor->notifications.getNotifications();
+    for (const auto& n : notices)
+        notificationWindow.addNotification (n.title, n.text, n.link, n.identifier);
+    if (notices.isEmpty())
+        notificationWindow.addNotification (t::noNewsTitle, t::noNewsText, "#", NotificationList::quietKeyword());
+    notificationWindow.updateNotificationLayout();
+
+    notificationBadge.setSize (11, 16);
+    notificationBadge.count = 0;
+    notificationBadge.repaint();
+    processor->notifications.newNotice = 0;
+}
+
+void VelmoraPluginWindow::showSettingsMenu()
+{
+    createSettingsMenu();
+    settingsMenu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&optionsButton));
+}
+
+void VelmoraPluginWindow::chooseSavePresetFile()
+{
+    presetActions.chooseSavePresetFile();
+}
+
+void VelmoraPluginWindow::confirmDeletePreset()
+{
+    presetActions.confirmDeletePreset();
+}
+
+void VelmoraPluginWindow::randomizeParameters()
+{
+    Randomiser::Controls c;
+    c.knobs = knobList;
+    c.buttons = buttonList;
+    c.pictureBox = &pictureBox;
+    c.input = &inputKnob;
+    c.drive = &driveKnob;
+    c.bassGain = &bassGainKnob;
+    c.midGain = &midGainKnob;
+    c.trebleGain = &trebleGainKnob;
+    c.noise = &noiseKnob;
+    c.springType = processor->parameters.springType;
+    c.bypass = processor->parameters.bypass;
+    c.modelCount = processor->getModelCount();
+    Randomiser::randomize (windowRandom, c);
+}
+
+void VelmoraPluginWindow::setLeftHanded (bool leftHanded)
+{
+    for (auto* knob : knobList)
+        knob->setLeftHanded (leftHanded);
+    for (auto* button : buttonList)
+        button->setLeftHanded (leftHanded);
+    for (auto* box : boxList)
+        box->setLeftHanded (leftHanded);
 }
 
 //==============================================================================
@@ -833,6 +1028,17 @@ void VelmoraPluginWindow::comboBoxChanged (juce::ComboBox* changed)
 
 void VelmoraPluginWindow::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
+    if (source == &presetSelector)
+    {
+        // a preset was chosen: the graph draws afresh and the controls follow at once
+        filterGraph.setBufferedToImage (false);
+        filterGraph.repaint();
+        filterGraph.setBufferedToImage (true);
+        filterGraph.repaint();
+        refresh();
+        return;
+    }
+
     if (source == &springInfoWindow)
     {
         // the panel closed itself after a click
@@ -941,8 +1147,23 @@ void VelmoraPluginWindow::refresh()
     if (! springEditWindow.getAnimator().isAnimating())
         updateIrEditorVisibility (false);
 
+    // 9. the model's loading progress
+    const auto modelCount = processor->getModelCount();
+    const auto slot = juce::jlimit (0, 1, processor->engineSlot.load());
+    const auto progress = processor->modelIndex.load() < modelCount
+                              ? juce::jlimit (0.0, 1.0, processor->springEngines[slot].progress.load() / 10.0)
+                              : 1.0;
+    if (progress != loadingProgress.progress)
+    {
+        loadingProgress.progress = progress;
+        loadingProgress.repaint();
+    }
+
     // 10.
     updateToggleLabels();
+
+    // 11.
+    notificationsButton.setToggleState (notificationWindow.isVisible(), juce::dontSendNotification);
 }
 
 std::array<float, 7> VelmoraPluginWindow::eqNormalisedValues() const
@@ -981,6 +1202,7 @@ void VelmoraPluginWindow::updateEqualiserGraph()
 void VelmoraPluginWindow::refreshBackgroundImages()
 {
     loadingOverlay.setVisible (true);
+    loadingOverlay.startTimer (kestrel::LoadingOverlay::tickMs);
     windowsAwaitingImages().addIfNotAlreadyThere (this);
     // The pass calls back on its own thread under the message-manager lock: only post from
     // there, so nothing long runs under the lock and a window gone by then is skipped.
@@ -992,5 +1214,6 @@ void VelmoraPluginWindow::rebuildControls()
 {
     createHeaderBar();
     createMainControls();
+    loadingOverlay.stopTimer();
     loadingOverlay.setVisible (false);
 }

@@ -2,12 +2,21 @@
 
 #include "core/GlobalSettings.h"
 #include "editor/AboutWindow.h"
+#include "editor/DisabledOverlay.h"
 #include "editor/FilterGraph.h"
 #include "editor/FilterGraphLines.h"
 #include "editor/FilterGraphNumbers.h"
+#include "editor/InputBandwidthLink.h"
 #include "editor/KestrelLabel.h"
+#include "editor/KestrelTopBox.h"
+#include "editor/LoadingOverlay.h"
+#include "editor/LoadingProgress.h"
+#include "editor/PresetActions.h"
 #include "editor/SpringEditWindow.h"
 #include "editor/SpringInfoWindow.h"
+#include "editor/StraightLine.h"
+#include "editor/StraightLink.h"
+#include "widgets/ComboboxSubmenu.h"
 #include "widgets/KestrelBox.h"
 #include "widgets/KestrelButton.h"
 #include "widgets/KestrelKnob.h"
@@ -64,6 +73,18 @@ public:
     void createMainControls();
     void createSettingsMenu();
 
+    // header bar
+    void showSocialMenu();
+    /** The previous preset, the last one before the first. */
+    void selectPreviousPreset();
+    void showNotificationPanel();
+    void showSettingsMenu();
+    void chooseSavePresetFile();
+    void confirmDeletePreset();
+    void randomizeParameters();
+    /** Every knob, button and box swaps its mouse buttons, or not. */
+    void setLeftHanded (bool leftHanded);
+
     /** Re-renders the shared images for the processor's brightness and contrast, then
         rebuilds the controls on the message thread (nothing happens once the window has gone). */
     void refreshBackgroundImages();
@@ -109,7 +130,7 @@ private:
 public:
     // Panels, decorations and header parts whose classes are still to come keep their
     // place, name and bounds as plain framework components.
-    juce::Component loadingOverlay;
+    kestrel::LoadingOverlay loadingOverlay;
     AboutWindow aboutWindow;
     kestrel::NotificationWindow notificationWindow;
     SpringInfoWindow springInfoWindow;
@@ -120,9 +141,9 @@ public:
     juce::Image headerImages[16];
     std::unique_ptr<juce::Drawable> logoDrawable;
     juce::Label pluginNameLabel;
-    juce::Component presetBarBox, headerButtonsBox;
+    kestrel::KestrelTopBox presetBarBox, headerButtonsBox;
     kestrel::KestrelTopNotificationAmount notificationBadge;
-    juce::Component presetSelector;
+    kestrel::ComboboxSubmenu presetSelector;
     kestrel::KestrelButton socialMenuButton, prevPresetButton, nextPresetButton, savePresetButton, deletePresetButton,
         randomizerButton, notificationsButton, optionsButton, bypassButton;
 
@@ -148,10 +169,12 @@ public:
     FilterGraphLines filterGraphLines;
     FilterGraphNumbers filterGraphNumbers;
 
-    juce::Component inputBandwidthLink, noiseLink, fadeInLink, fadeOutLink, pitchSeparator, endSeparator;
-    juce::Component disabledOverlay;
+    InputBandwidthLink inputBandwidthLink;
+    StraightLink noiseLink, fadeInLink, fadeOutLink;
+    StraightLine pitchSeparator, endSeparator;
+    DisabledOverlay disabledOverlay;
     juce::Label irLengthLabel;
-    juce::Component loadingProgress;
+    LoadingProgress loadingProgress;
 
     juce::OwnedArray<KestrelLabel> sectionLabels, controlLabels, toggleLabels, bandLabels;
     std::array<KestrelLabel*, 14> toggleLabelPairs {}; // off, on for each of the seven switches
@@ -161,7 +184,8 @@ public:
     juce::Array<juce::Component*> showWithIrEditor, hideWithIrEditor;
     juce::Random windowRandom;
     kestrel::GlobalSettings settings;
-    std::unique_ptr<juce::FileChooser> saveChooser;
+    /** Save and delete behind the header's buttons; holds the save chooser. */
+    PresetActions presetActions { presetSelector, settings, *this };
     std::array<float, 7> eqValueCache { -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f };
 
     VelmoraAudioProcessor* processor = nullptr;
