@@ -30,8 +30,10 @@ protected:
 
     juce::StringArray recorded() const
     {
-        for (int i = 0; i < 200 && ! record.existsAsFile(); ++i)
+        // the stand-in runs detached from us: give a loaded machine time to start it
+        for (int i = 0; i < 2000 && ! record.existsAsFile(); ++i)
             std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        std::this_thread::sleep_for (std::chrono::milliseconds (50)); // its last line written
         return juce::StringArray::fromLines (record.loadFileAsString().trimEnd());
     }
 
