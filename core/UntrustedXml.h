@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace kestrel
+{
+/** XML that comes from outside the program (host state, preset files, the clipboard).
+    It is parsed from text only, so no document can make the parser open a file; a
+    document that declares a DTD or entities, is larger than maximumBytes or holds more
+    than maximumTags tags (the framework's parser recurses per nesting level) is refused
+    whole, as is one that ends before its document element does. */
+class UntrustedXml
+{
+public:
+    static constexpr int maximumBytes = 256 * 1024; // a state is about 1.5 kB
+    static constexpr int maximumTags = 256;
+
+    /** The document element, or null. */
+    static std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
+
+    /** UTF-8 bytes (a leading byte-order mark is skipped), or null. */
+    static std::unique_ptr<juce::XmlElement> parse (const void* data, size_t numBytes);
+
+    /** The framework's state block (a four-byte magic, a length, the XML text) as
+        juce::AudioProcessor::copyXmlToBinary writes it, or null. */
+    static std::unique_ptr<juce::XmlElement> fromBinary (const void* data, int sizeInBytes);
+};
+} // namespace kestrel
