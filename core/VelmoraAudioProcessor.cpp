@@ -88,6 +88,20 @@ VelmoraAudioProcessor::VelmoraAudioProcessor()
     springTypeChoices = VelmoraParameters::makeSpringTypeChoices (modelNames);
     parameters.build (*this, springTypeChoices, [this] (const juce::String&, float) { parametersChanged.store (true, std::memory_order_release); });
 
+    // A preset's model swap goes through the fades of the next blocks; host state and the
+    // clipboard bring the engines to the new model at once, while processing is suspended.
+    stateStore.onModelReload = [this] (bool fromPreset)
+    {
+        modelChangeState = 0;
+        if (fromPreset)
+            return;
+        modelIndex = getTargetModel();
+        engineSlot = getTargetSlot();
+        rebuildEngines (modelIndex);
+    };
+    stateStore.onHostStateLoaded = [this] { pushIrEditorParameters (getTargetSlot(), true); };
+    stateStore.loadDefaultPreset();
+
     startTimer (watchdogTimer, watchdogPeriodMs);
     notifications.refreshNotifications();
 }
@@ -834,6 +848,12 @@ juce::AudioProcessorEditor* VelmoraAudioProcessor::createEditor()
     return new VelmoraProcessorEditor (*this);
 }
 
-void VelmoraAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
+void VelmoraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    stateStore.getStateInformation (destData);
+}
 
-void VelmoraAudioProcessor::setStateInformation (const void*, int) {}
+void VelmoraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    stateStore.setStateInformation (data, sizeInBytes);
+}

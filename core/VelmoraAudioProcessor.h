@@ -4,6 +4,7 @@
 #include "core/PluginNotifications.h"
 #include "core/SharedData.h"
 #include "core/VelmoraParameters.h"
+#include "core/VelmoraState.h"
 #include "core/VelmoraThread.h"
 #include "dsp/BiquadFilter.h"
 #include "dsp/CircuitEq.h"
@@ -128,6 +129,8 @@ public:
     juce::WavAudioFormat wavFormat;
     juce::OggVorbisAudioFormat oggFormat;
     bool irEditorVisible = false;
+    /** Host state, preset files and the clipboard (loadPresetFile, savePresetFile, copy and paste). */
+    VelmoraState stateStore { *this, irEditorVisible };
     std::atomic<int> tailBlockSize { 0 }; // 0: automatic
     kestrel::PluginNotifications notifications;
     std::unique_ptr<kestrel::KestrelLookAndFeel> lookAndFeel; // installed by the editor

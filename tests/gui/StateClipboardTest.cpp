@@ -29,10 +29,10 @@ TEST_F (StateClipboard, CopyThenPasteRestoresTheValues)
     processor.byName ("Spring Type")->setValueNotifyingHost (processor.byName ("Spring Type")->getValueForText ("RV-1"));
     processor.byName ("Bypass")->setValueNotifyingHost (0.0f);
     const auto values = processor.values();
-    processor.state.copyStateToClipboard();
+    processor.stateStore.copyStateToClipboard();
 
     const auto text = juce::SystemClipboard::getTextFromClipboard();
-    EXPECT_EQ (text, processor.state.createStateXml()->toString());
+    EXPECT_EQ (text, processor.stateStore.createStateXml()->toString());
     EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
     EXPECT_FALSE (text.contains ("ParameterLock"));
     EXPECT_FALSE (text.contains ("Kept.qvp"));
@@ -40,7 +40,7 @@ TEST_F (StateClipboard, CopyThenPasteRestoresTheValues)
     for (auto* p : processor.getParameters())
         p->setValueNotifyingHost (p->getDefaultValue());
     processor.presetPath = "/presets/Other.qvp";
-    processor.state.pasteStateFromClipboard();
+    processor.stateStore.pasteStateFromClipboard();
 
     EXPECT_EQ (processor.values(), values); // a locked Input and Bypass too: a paste is no preset
     EXPECT_EQ (processor.presetPath, "/presets/Other.qvp");
@@ -57,7 +57,7 @@ TEST_F (StateClipboard, PastingAnythingElseChangesNothing)
              "<!DOCTYPE v [<!ENTITY e SYSTEM \"/etc/passwd\">]><Velmora_SETTINGS Input=\"0.1\" Preset=\"&e;\"/>" })
     {
         juce::SystemClipboard::copyTextToClipboard (text);
-        processor.state.pasteStateFromClipboard();
+        processor.stateStore.pasteStateFromClipboard();
         EXPECT_EQ (processor.values(), values) << text;
     }
     EXPECT_TRUE (processor.modelReloads.empty());

@@ -19,14 +19,14 @@ public:
     {
         parameters.build (*this, VelmoraParameters::makeSpringTypeChoices (velmora::standInSpringModelNames()),
             [this] (const juce::String&, float) { parametersChanged = true; });
-        state.onModelReload = [this] (bool fromPreset)
+        stateStore.onModelReload = [this] (bool fromPreset)
         {
             modelReloads.push_back (fromPreset);
             suspendedDuringReload = isSuspended();
         };
-        state.onHostStateLoaded = [this] { ++hostStateLoads; };
+        stateStore.onHostStateLoaded = [this] { ++hostStateLoads; };
         if (loadInitPreset)
-            state.loadDefaultPreset();
+            stateStore.loadDefaultPreset();
     }
 
     void prepareToPlay (double, int) override {}
@@ -34,8 +34,8 @@ public:
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
     double getTailLengthSeconds() const override { return 0.0; }
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    void getStateInformation (juce::MemoryBlock& destData) override { state.getStateInformation (destData); }
-    void setStateInformation (const void* data, int sizeInBytes) override { state.setStateInformation (data, sizeInBytes); }
+    void getStateInformation (juce::MemoryBlock& destData) override { stateStore.getStateInformation (destData); }
+    void setStateInformation (const void* data, int sizeInBytes) override { stateStore.setStateInformation (data, sizeInBytes); }
 
     juce::AudioProcessorParameter* byName (const juce::String& name) const
     {
@@ -56,7 +56,7 @@ public:
 
     VelmoraParameters parameters;
     bool editorVisible = false;
-    VelmoraState state { *this, editorVisible };
+    VelmoraState stateStore { *this, editorVisible };
     std::vector<bool> modelReloads;
     bool suspendedDuringReload = false;
     int hostStateLoads = 0;

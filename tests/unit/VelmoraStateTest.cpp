@@ -1,4 +1,5 @@
 #include "core/PluginIdentity.h"
+#include "core/VelmoraAudioProcessor.h"
 #include "core/UntrustedXml.h"
 #include "unit/ScopedEnvironment.h"
 #include "unit/StateTestProcessor.h"
@@ -54,7 +55,7 @@ TEST_P (StateFixtures, LoadAsHostState)
 
     const auto element = juce::parseXML (f.xml);
     ASSERT_NE (element, nullptr);
-    EXPECT_EQ (processor.state.loadStateFromXml (element.get(), false), f.taken);
+    EXPECT_EQ (processor.stateStore.loadStateFromXml (element.get(), false), f.taken);
 
     if (! f.taken)
     {
@@ -135,7 +136,7 @@ TEST (VelmoraState, WritesEveryParameterInHostOrderThenVersionAndEditor)
     StateTestProcessor processor;
     processor.editorVisible = true;
     processor.byName ("Spring Type")->setValueNotifyingHost (processor.byName ("Spring Type")->getValueForText ("SR-202W"));
-    const auto element = processor.state.createStateXml();
+    const auto element = processor.stateStore.createStateXml();
 
     EXPECT_EQ (element->getTagName(), "Velmora_SETTINGS");
     const auto& parameters = processor.getParameters();
@@ -156,10 +157,10 @@ TEST (VelmoraState, EditorFlagTravels)
 {
     StateTestProcessor processor;
     const auto on = juce::parseXML (STATE ("Version=\"1.3.5\" Editor=\"1\""));
-    processor.state.loadStateFromXml (on.get(), false);
+    processor.stateStore.loadStateFromXml (on.get(), false);
     EXPECT_TRUE (processor.editorVisible);
     const auto missing = juce::parseXML (STATE ("Version=\"1.3.5\""));
-    processor.state.loadStateFromXml (missing.get(), false);
+    processor.stateStore.loadStateFromXml (missing.get(), false);
     EXPECT_FALSE (processor.editorVisible);
 }
 
@@ -170,7 +171,7 @@ TEST (VelmoraState, APresetKeepsBypassAndLockedParametersAHostLoadDoesNot)
     {
         StateTestProcessor processor;
         processor.lockedParameters = { "Input", "Bypass" };
-        processor.state.loadStateFromXml (element.get(), fromPreset);
+        processor.stateStore.loadStateFromXml (element.get(), fromPreset);
         EXPECT_FLOAT_EQ (processor.byName ("Bypass")->getValue(), fromPreset ? 1.0f : 0.0f);
         EXPECT_FLOAT_EQ (processor.byName ("Input")->getValue(), fromPreset ? 0.5f : 0.9f);
         EXPECT_FLOAT_EQ (processor.byName ("Drive")->getValue(), 0.6f);
@@ -186,7 +187,7 @@ TEST (VelmoraState, LocksMatchWholeNamesWithTheirSpaces)
     const auto element = juce::parseXML (STATE ("Version=\"1.3.5\" InputLP=\"0.2\" InputHP=\"0.3\""));
     StateTestProcessor processor;
     processor.lockedParameters = { "InputLP", "input hp" };
-    processor.state.loadStateFromXml (element.get(), true);
+    processor.stateStore.loadStateFromXml (element.get(), true);
     EXPECT_FLOAT_EQ (processor.byName ("Input LP")->getValue(), 0.2f);
     EXPECT_FLOAT_EQ (processor.byName ("Input HP")->getValue(), 0.3f);
 }
@@ -224,7 +225,7 @@ TEST (VelmoraState, TheHostHearsEveryValueInAGestureAfterTheLockIsFree)
     HostListener listener (processor);
     processor.addListener (&listener);
     const auto element = juce::parseXML (STATE ("Version=\"1.3.5\" Input=\"0.9\""));
-    processor.state.loadStateFromXml (element.get(), false);
+    processor.stateStore.loadStateFromXml (element.get(), false);
     processor.removeListener (&listener);
 
     EXPECT_EQ (listener.changed.size(), processor.getParameters().size());
@@ -376,7 +377,7 @@ TEST (VelmoraState, TheNullElementChangesNothing)
     StateTestProcessor processor;
     giveEveryParameterItsOwnValue (processor);
     const auto values = processor.values();
-    EXPECT_FALSE (processor.state.loadStateFromXml (nullptr, false));
+    EXPECT_FALSE (processor.stateStore.loadStateFromXml (nullptr, false));
     EXPECT_EQ (processor.values(), values);
     EXPECT_FALSE (processor.isSuspended());
 }
@@ -407,11 +408,11 @@ TEST_F (PresetState, SaveThenLoadRestoresEveryUnlockedParameterButBypass)
     giveEveryParameterItsOwnValue (first);
     first.byName ("Bypass")->setValueNotifyingHost (0.0f);
     const auto path = presetFolder().getFullPathName() + "/Mine/Wide.qvp";
-    ASSERT_EQ (first.state.savePresetFile (path), "");
+    ASSERT_EQ (first.stateStore.savePresetFile (path), "");
 
     StateTestProcessor second;
     second.lockedParameters = { "Mid Q" };
-    second.state.loadPresetFile (path);
+    second.stateStore.loadPresetFile (path);
     EXPECT_EQ (second.presetPath, path);
     const auto& a = first.getParameters();
     const auto& b = second.getParameters();
@@ -441,7 +442,7 @@ TEST_F (PresetState, ARefusedPresetChangesNothingNotEvenThePath)
     for (const auto& path : { noMarker.getFullPathName(), foreign.getFullPathName(),
              presetFolder().getFullPathName() + "/Missing.qvp", juce::String ("relative/a.qvp"), juce::String() })
     {
-        processor.state.loadPresetFile (path);
+        processor.stateStore.loadPresetFile (path);
         EXPECT_EQ (processor.presetPath, "/home/someone/presets/Dark/Long Tail.qvp") << path;
         EXPECT_EQ (processor.values(), values) << path;
     }
@@ -450,13 +451,13 @@ TEST_F (PresetState, ARefusedPresetChangesNothingNotEvenThePath)
 TEST_F (PresetState, SavingReportsAFailure)
 {
     StateTestProcessor processor;
-    EXPECT_NE (processor.state.savePresetFile ("relative.qvp"), "");
-    EXPECT_NE (processor.state.savePresetFile (""), "");
+    EXPECT_NE (processor.stateStore.savePresetFile ("relative.qvp"), "");
+    EXPECT_NE (processor.stateStore.savePresetFile (""), "");
     presetFolder().createDirectory();
     const auto locked = presetFolder().getChildFile ("Locked.qvp");
     locked.replaceWithText ("old");
     locked.setReadOnly (true);
-    EXPECT_NE (processor.state.savePresetFile (locked.getFullPathName()), "");
+    EXPECT_NE (processor.stateStore.savePresetFile (locked.getFullPathName()), "");
     EXPECT_EQ (locked.loadFileAsString(), "old");
 }
 
@@ -476,7 +477,7 @@ TEST_F (PresetState, InitValuesBecomeTheDefaults)
         maker.byName ("Spring Type")->setValueNotifyingHost (maker.byName ("Spring Type")->getValueForText ("Twin"));
         maker.byName ("Input")->setValueNotifyingHost (0.8f);
         maker.byName ("Bypass")->setValueNotifyingHost (0.0f);
-        ASSERT_EQ (maker.state.savePresetFile (initFile().getFullPathName()), "");
+        ASSERT_EQ (maker.stateStore.savePresetFile (initFile().getFullPathName()), "");
     }
 
     StateTestProcessor processor;
@@ -492,9 +493,39 @@ TEST_F (PresetState, InitValuesBecomeTheDefaults)
     EXPECT_FLOAT_EQ (processor.byName ("Input")->getValue(), 0.8f);
     processor.byName ("Input")->setValueNotifyingHost (0.1f);
     const auto element = juce::parseXML (STATE ("Version=\"1.3.5\""));
-    processor.state.loadStateFromXml (element.get(), false);
+    processor.stateStore.loadStateFromXml (element.get(), false);
     EXPECT_FLOAT_EQ (processor.byName ("Input")->getValue(), 0.8f);
     EXPECT_EQ (processor.byName ("Spring Type")->getCurrentValueAsText(), "Twin");
+}
+
+TEST_F (PresetState, TheProcessorRebuildsForHostStateAndFadesForAPreset)
+{
+    VelmoraAudioProcessor processor;
+    const auto block = stateBlock (STATE ("Version=\"1.3.5\" SpringType=\"HR-12\" Decay=\"0\" Input=\"0.7\""));
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (processor.modelIndex.load(), 3);
+    EXPECT_EQ (processor.engineSlot.load(), 0);
+    EXPECT_EQ (processor.modelChangeState.load(), 0);
+    EXPECT_FALSE (processor.isSuspended());
+    EXPECT_FLOAT_EQ (processor.parameters.input->getValue(), 0.7f);
+
+    juce::MemoryBlock saved, again;
+    processor.getStateInformation (saved);
+    {
+        VelmoraAudioProcessor other;
+        other.setStateInformation (saved.getData(), (int) saved.getSize());
+        other.getStateInformation (again);
+    }
+    EXPECT_EQ (again, saved);
+
+    const auto path = presetFolder().getFullPathName() + "/Twin.qvp";
+    processor.parameters.springType->setValueNotifyingHost (processor.parameters.springType->getValueForText ("Twin"));
+    ASSERT_EQ (processor.stateStore.savePresetFile (path), "");
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    processor.stateStore.loadPresetFile (path);
+    EXPECT_EQ (processor.getTargetModel(), 14);
+    EXPECT_EQ (processor.modelIndex.load(), 3); // the next blocks fade over to it
+    EXPECT_EQ (processor.presetPath, path);
 }
 
 TEST_F (PresetState, ARefusedInitLeavesTheBuiltInDefaults)
