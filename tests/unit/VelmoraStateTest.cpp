@@ -203,11 +203,11 @@ public:
         if (! open.contains (index))
             ++outsideGesture;
         // Another thread must be able to take the lock while the host is told.
-        std::atomic<bool> taken { false };
-        juce::Thread::launch ([&] { const juce::ScopedLock l (processor.getCallbackLock()); taken = true; });
-        for (int i = 0; i < 2000 && ! taken; ++i)
+        auto taken = std::make_shared<std::atomic<bool>> (false);
+        juce::Thread::launch ([taken, &lock = processor.getCallbackLock()] { const juce::ScopedLock l (lock); *taken = true; });
+        for (int i = 0; i < 2000 && ! *taken; ++i)
             juce::Thread::sleep (1);
-        if (! taken)
+        if (! *taken)
             ++underLock;
     }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
