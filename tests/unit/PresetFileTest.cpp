@@ -12,15 +12,15 @@ namespace
 {
 using kestrel::PresetFile;
 
-class PresetFolder : public ::testing::Test
+class PresetFileOnDisk : public ::testing::Test
 {
 protected:
-    PresetFolder()
+    PresetFileOnDisk()
     {
         root = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("presets-" + juce::Uuid().toString());
         root.createDirectory();
     }
-    ~PresetFolder() override
+    ~PresetFileOnDisk() override
     {
         chmod (root.getFullPathName().toRawUTF8(), 0755);
         root.deleteRecursively (false);
@@ -43,7 +43,7 @@ protected:
     juce::File root;
 };
 
-TEST_F (PresetFolder, WritesTheFrameworksTextFormatAndReadsItBack)
+TEST_F (PresetFileOnDisk, WritesTheFrameworksTextFormatAndReadsItBack)
 {
     const auto f = file ("Bright.qvp");
     EXPECT_EQ (PresetFile::write (*state(), f), "");
@@ -61,7 +61,7 @@ TEST_F (PresetFolder, WritesTheFrameworksTextFormatAndReadsItBack)
     EXPECT_TRUE (back->isEquivalentTo (state().get(), false));
 }
 
-TEST_F (PresetFolder, LongElementsWrapAtSixtyColumns)
+TEST_F (PresetFileOnDisk, LongElementsWrapAtSixtyColumns)
 {
     auto element = state();
     for (int i = 0; i < 30; ++i)
@@ -90,7 +90,7 @@ juce::File put (const juce::File& root, const char* name, const juce::String& te
 
 const juce::String goodText = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Velmora_SETTINGS Input=\"0.5\"/>\r\n";
 
-class PresetFilesRefused : public PresetFolder, public ::testing::WithParamInterface<Refused> {};
+class PresetFilesRefused : public PresetFileOnDisk, public ::testing::WithParamInterface<Refused> {};
 
 TEST_P (PresetFilesRefused, GiveNoElement)
 {
@@ -118,14 +118,14 @@ INSTANTIATE_TEST_SUITE_P (Table, PresetFilesRefused, ::testing::Values (
     Refused { "Device", [] (const juce::File&) { return juce::File ("/dev/zero"); } }),
     [] (const auto& info) { return std::string (info.param.name); });
 
-TEST_F (PresetFolder, TheMarkerIsFoundIgnoringCaseInTheFirst4096Bytes)
+TEST_F (PresetFileOnDisk, TheMarkerIsFoundIgnoringCaseInTheFirst4096Bytes)
 {
     EXPECT_NE (PresetFile::read (written ("small.qvp", "<velmora_settings Input=\"0.5\"/>")), nullptr);
     const auto nearEnd = "<?xml version=\"1.0\"?>" + juce::String::repeatedString (" ", 4000) + "<Velmora_SETTINGS Input=\"0.5\"/>";
     EXPECT_NE (PresetFile::read (written ("near.qvp", nearEnd)), nullptr);
 }
 
-TEST_F (PresetFolder, ALinkToAPresetIsRead)
+TEST_F (PresetFileOnDisk, ALinkToAPresetIsRead)
 {
     const auto target = written ("real.qvp", goodText);
     const auto link = file ("link.qvp");
@@ -133,7 +133,7 @@ TEST_F (PresetFolder, ALinkToAPresetIsRead)
     EXPECT_NE (PresetFile::read (link), nullptr);
 }
 
-TEST_F (PresetFolder, AnUnreadableFileIsRefused)
+TEST_F (PresetFileOnDisk, AnUnreadableFileIsRefused)
 {
     if (geteuid() == 0)
         GTEST_SKIP() << "permissions do not bind root";
@@ -143,14 +143,14 @@ TEST_F (PresetFolder, AnUnreadableFileIsRefused)
 }
 
 //==============================================================================
-TEST_F (PresetFolder, AMissingFolderIsCreated)
+TEST_F (PresetFileOnDisk, AMissingFolderIsCreated)
 {
     const auto f = file ("User/Dark/Tail.qvp");
     EXPECT_EQ (PresetFile::write (*state(), f), "");
     EXPECT_NE (PresetFile::read (f), nullptr);
 }
 
-TEST_F (PresetFolder, WritesThroughALinkedFolder)
+TEST_F (PresetFileOnDisk, WritesThroughALinkedFolder)
 {
     const auto elsewhere = file ("elsewhere");
     elsewhere.createDirectory();
@@ -160,7 +160,7 @@ TEST_F (PresetFolder, WritesThroughALinkedFolder)
     EXPECT_NE (PresetFile::read (elsewhere.getChildFile ("a.qvp")), nullptr);
 }
 
-TEST_F (PresetFolder, ReplacesAnEarlierPreset)
+TEST_F (PresetFileOnDisk, ReplacesAnEarlierPreset)
 {
     const auto f = written ("same.qvp", goodText);
     EXPECT_EQ (PresetFile::write (*state(), f), "");
@@ -168,7 +168,7 @@ TEST_F (PresetFolder, ReplacesAnEarlierPreset)
     EXPECT_EQ (root.getNumberOfChildFiles (juce::File::findFiles), 1); // no temporary file left
 }
 
-TEST_F (PresetFolder, AWriteProtectedPresetIsNotReplaced)
+TEST_F (PresetFileOnDisk, AWriteProtectedPresetIsNotReplaced)
 {
     const auto f = written ("keep.qvp", goodText);
     ASSERT_TRUE (f.setReadOnly (true));
@@ -176,7 +176,7 @@ TEST_F (PresetFolder, AWriteProtectedPresetIsNotReplaced)
     EXPECT_EQ (f.loadFileAsString(), goodText);
 }
 
-TEST_F (PresetFolder, AFolderInTheWayIsAnError)
+TEST_F (PresetFileOnDisk, AFolderInTheWayIsAnError)
 {
     const auto folder = file ("taken.qvp");
     folder.createDirectory();
@@ -188,7 +188,7 @@ TEST_F (PresetFolder, AFolderInTheWayIsAnError)
     EXPECT_NE (PresetFile::write (*state(), juce::File()), "");
 }
 
-TEST_F (PresetFolder, AnUnwritableFolderIsAnError)
+TEST_F (PresetFileOnDisk, AnUnwritableFolderIsAnError)
 {
     if (geteuid() == 0)
         GTEST_SKIP() << "permissions do not bind root";
@@ -219,7 +219,7 @@ private:
     void (*previousHandler) (int) = nullptr;
 };
 
-TEST_F (PresetFolder, AFullDiskIsAnErrorAndKeepsTheEarlierPreset)
+TEST_F (PresetFileOnDisk, AFullDiskIsAnErrorAndKeepsTheEarlierPreset)
 {
     const auto f = written ("full.qvp", goodText);
     juce::String result;
