@@ -1,7 +1,7 @@
 // The state element's costs on the message thread, and how long each holds the callback
 // lock (the audio callback waits that long at most).
 #include "core/KestrelProcessor.h"
-#include "core/SpringModelNamesStandIn.h"
+#include "core/SharedData.h"
 #include "core/VelmoraParameters.h"
 #include "core/VelmoraState.h"
 
@@ -9,6 +9,15 @@
 
 namespace
 {
+juce::StringArray springModelNames()
+{
+    juce::StringArray names;
+    const auto shared = SharedData::getSharedData();
+    for (int i = 0; i < shared->modelCount; ++i)
+        names.add (shared->getSpringModel (i).name);
+    return names;
+}
+
 /** The 35 parameters and the state store, no audio chain. */
 class StateOnlyProcessor : public KestrelProcessor
 {
@@ -18,7 +27,7 @@ public:
                                     .withInput ("In", juce::AudioChannelSet::stereo(), true)
                                     .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
     {
-        parameters.build (*this, VelmoraParameters::makeSpringTypeChoices (velmora::standInSpringModelNames()),
+        parameters.build (*this, VelmoraParameters::makeSpringTypeChoices (springModelNames()),
             [this] (const juce::String&, float) { parametersChanged = true; });
         juce::Random random (3);
         for (auto* p : getParameters())

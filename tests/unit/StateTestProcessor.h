@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/KestrelProcessor.h"
-#include "core/SpringModelNamesStandIn.h"
+#include "core/SharedData.h"
 #include "core/VelmoraParameters.h"
 #include "core/VelmoraState.h"
 
@@ -17,7 +17,7 @@ public:
                                     .withInput ("In", juce::AudioChannelSet::stereo(), true)
                                     .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
     {
-        parameters.build (*this, VelmoraParameters::makeSpringTypeChoices (velmora::standInSpringModelNames()),
+        parameters.build (*this, VelmoraParameters::makeSpringTypeChoices (springModelNames()),
             [this] (const juce::String&, float) { parametersChanged = true; });
         stateStore.onModelReload = [this] (bool fromPreset)
         {
@@ -27,6 +27,20 @@ public:
         stateStore.onHostStateLoaded = [this] { ++hostStateLoads; };
         if (loadInitPreset)
             stateStore.loadDefaultPreset();
+    }
+
+    /** The model names of the spring-model table, read once. */
+    static juce::StringArray springModelNames()
+    {
+        static const juce::StringArray names = []
+        {
+            juce::StringArray n;
+            const auto shared = SharedData::getSharedData();
+            for (int i = 0; i < shared->modelCount; ++i)
+                n.add (shared->getSpringModel (i).name);
+            return n;
+        }();
+        return names;
     }
 
     void prepareToPlay (double, int) override {}

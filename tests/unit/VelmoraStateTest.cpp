@@ -528,6 +528,29 @@ TEST_F (PresetState, TheProcessorRebuildsForHostStateAndFadesForAPreset)
     EXPECT_EQ (processor.presetPath, path);
 }
 
+TEST (VelmoraState, EveryOldModelNumberNamesAModelOfTheTable)
+{
+    struct Row
+    {
+        float k;
+        const char* text;
+    };
+    const Row rows[] = { { 0.0f, "GBS (mono)" }, { 0.0333f, "RE-201 (dark)" }, { 0.0666f, "SR-202W" }, { 0.1f, "HR-12" },
+        { 0.1333f, "A-199" }, { 0.1666f, "REV-25" }, { 0.2f, "RA-844" }, { 0.2333f, "Audition" },
+        { 0.2666f, "GBS (stereo)" }, { 0.3f, "RV-1" }, { 0.31f, "GBS (mono)" } };
+    VelmoraAudioProcessor processor;
+    ASSERT_TRUE (processor.springTypeChoices.contains ("RE-201 (dark)"));
+    for (const auto& row : rows)
+    {
+        processor.parameters.springType->setValueNotifyingHost (1.0f);
+        juce::XmlElement element ("Velmora_SETTINGS");
+        element.setAttribute ("Version", "1.1.6");
+        element.setAttribute ("SpringType", row.k);
+        processor.stateStore.loadStateFromXml (&element, true);
+        EXPECT_EQ (processor.parameters.springType->getCurrentValueAsText(), row.text) << row.k;
+    }
+}
+
 TEST_F (PresetState, ARefusedInitLeavesTheBuiltInDefaults)
 {
     presetFolder().createDirectory();
