@@ -99,7 +99,9 @@ VelmoraAudioProcessor::VelmoraAudioProcessor()
         engineSlot = getTargetSlot();
         rebuildEngines (modelIndex);
     };
-    stateStore.onHostStateLoaded = [this] { pushIrEditorParameters (getTargetSlot(), true); };
+    // Not forced: a rebuild of an unchanged response would fade the wet signal out and in
+    // again on every host load during playback.
+    stateStore.onHostStateLoaded = [this] { pushIrEditorParameters (getTargetSlot(), false); };
     stateStore.loadDefaultPreset();
 
     startTimer (watchdogTimer, watchdogPeriodMs);

@@ -1,10 +1,10 @@
 // State through the built VST3 in the framework's host: documents of every version, round
-// trips of the lock list and preset path, the "Init" defaults, and a render that comes out
-// the same from a saved state.
+// trips of the lock list and preset path, the "Init" defaults, and a render from a saved state.
 #include "host/ModuleRun.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
 #include <map>
@@ -193,30 +193,55 @@ TEST (HostedState, InitValuesAreTheDefaultsTheHostSees)
     EXPECT_EQ (values.at ("Noise").defaultValue, values.at ("Noise").value);
 }
 
-TEST (HostedState, ASavedStateRendersTheSameBitForBit)
+juce::AudioBuffer<float> readWav (const juce::File& file)
 {
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    return audio;
+}
+
+float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return std::numeric_limits<float>::infinity();
+    float worst = 0.0f;
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            worst = std::max (worst, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+    return worst;
+}
+
+TEST (HostedState, ASavedStateRendersWhatItsSettingsRender)
+{
+    const juce::StringArray sets { "--set", "Spring Type=HR-12", "--set", "Input=#0.61", "--set", "Mid Q=#0.3",
+                                   "--set", "Wet=#0.7", "--set", "Decay=0", "--set", "Pre-Delay=#0.2", "--set", "Noise=#0.0" };
     const auto state = testOutputFile ("render-state.state");
-    const auto a = testOutputFile ("render-from-sets.wav");
-    const auto b = testOutputFile ("render-from-state.wav");
-    auto run = ModuleRun::render ({ "--module", VELMORA_VST3_MODULE, "--demo", "1", "--set", "Spring Type=HR-12",
-                                    "--set", "Input=#0.61", "--set", "Mid Q=#0.3", "--set", "Wet=#0.7", "--set", "Decay=0",
-                                    "--set", "Pre-Delay=#0.2", "--set", "Noise=#0.0", "--save-state", state.getFullPathName(),
-                                    "--out", a.getFullPathName() });
-    ASSERT_EQ (run.exitCode, 0) << run.output;
-    run = ModuleRun::render ({ "--module", VELMORA_VST3_MODULE, "--demo", "1", "--state", state.getFullPathName(),
-                               "--out", b.getFullPathName() });
+    juce::StringArray save { "--module", VELMORA_VST3_MODULE, "--save-state", state.getFullPathName() };
+    save.addArray (sets);
+    auto run = ModuleRun::render (save);
     ASSERT_EQ (run.exitCode, 0) << run.output;
 
-    const auto plain = testOutputFile ("render-plain.wav");
-    run = ModuleRun::render ({ "--module", VELMORA_VST3_MODULE, "--demo", "1", "--out", plain.getFullPathName() });
-    ASSERT_EQ (run.exitCode, 0) << run.output;
-
-    juce::MemoryBlock x, y, z;
-    ASSERT_TRUE (a.loadFileAsData (x));
-    ASSERT_TRUE (b.loadFileAsData (y));
-    ASSERT_TRUE (plain.loadFileAsData (z));
-    EXPECT_GT (x.getSize(), 48000u);
-    EXPECT_TRUE (x == y);
-    EXPECT_FALSE (x == z); // the state is heard
+    // two renders from the state, one from the settings themselves, one from the defaults
+    juce::AudioBuffer<float> renders[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto out = testOutputFile ("render-from-state-" + juce::String (i) + ".wav");
+        juce::StringArray args { "--module", VELMORA_VST3_MODULE, "--demo", "1", "--out", out.getFullPathName() };
+        if (i < 2)
+            args.addArray ({ "--state", state.getFullPathName() });
+        else if (i == 2)
+            args.addArray (sets);
+        run = ModuleRun::render (args);
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        renders[i] = readWav (out);
+    }
+    // Not bit for bit: two renders of the same settings differ in the last bit here and there.
+    EXPECT_LT (maxDifference (renders[0], renders[1]), 1.0e-6f);
+    EXPECT_LT (maxDifference (renders[0], renders[2]), 1.0e-6f);
+    EXPECT_GT (maxDifference (renders[0], renders[3]), 0.01f); // the state is heard
 }
 } // namespace

@@ -551,6 +551,48 @@ TEST (VelmoraState, EveryOldModelNumberNamesAModelOfTheTable)
     }
 }
 
+/** Seeded noise bursts through the processor, prepared at 48 kHz; state (if any) loaded after
+    the preparation, as hosts do while a project plays. */
+juce::AudioBuffer<float> renderBursts (VelmoraAudioProcessor& processor, const juce::MemoryBlock* state)
+{
+    processor.setPlayConfigDetails (2, 2, 48000.0, 512);
+    processor.prepareToPlay (48000.0, 512);
+    if (state != nullptr)
+        processor.setStateInformation (state->getData(), (int) state->getSize());
+    juce::AudioBuffer<float> audio (2, 48000);
+    audio.clear();
+    juce::Random random (7);
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        if (i % 12000 < 600)
+            for (int ch = 0; ch < 2; ++ch)
+                audio.setSample (ch, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
+    juce::MidiBuffer midi;
+    for (int pos = 0; pos < audio.getNumSamples(); pos += 512)
+    {
+        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, pos, juce::jmin (512, audio.getNumSamples() - pos));
+        processor.processBlock (block, midi);
+    }
+    return audio;
+}
+
+TEST_F (PresetState, AHostLoadOfTheSameValuesDuringPlaybackIsNotHeard)
+{
+    juce::MemoryBlock state;
+    {
+        VelmoraAudioProcessor source;
+        source.getStateInformation (state);
+    }
+    VelmoraAudioProcessor plain, loaded;
+    const auto expected = renderBursts (plain, nullptr);
+    const auto heard = renderBursts (loaded, &state);
+    float worst = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < expected.getNumSamples(); ++i)
+            worst = juce::jmax (worst, std::abs (heard.getSample (ch, i) - expected.getSample (ch, i)));
+    EXPECT_EQ (worst, 0.0f);
+    EXPECT_GT (expected.getMagnitude (0, expected.getNumSamples()), 0.01f);
+}
+
 TEST_F (PresetState, ARefusedInitLeavesTheBuiltInDefaults)
 {
     presetFolder().createDirectory();
