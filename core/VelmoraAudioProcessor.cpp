@@ -584,16 +584,28 @@ void VelmoraAudioProcessor::pushIrEditorParameters (int slot, bool force) noexce
 {
     const auto& p = parameters;
     auto& engine = springEngines[juce::jlimit (0, 1, slot)];
-    if (p.irEditorEnable->get())
+    const auto start = p.irStart->getValue();
+    const auto on = p.irEditorEnable->get();
+    const float values[8] = { 1.0f,
+                              on ? p.irPitch->getValue() : 0.5f,
+                              on ? start * start : 0.0f,
+                              on ? p.irEnd->getValue() : 1.0f,
+                              on ? p.irFadeIn->getValue() : 0.0f,
+                              on ? p.irFadeInCurve->getValue() : 0.5f,
+                              on ? p.irFadeOut->getValue() : 1.0f,
+                              on ? p.irFadeOutCurve->getValue() : 0.5f };
+
+    // A host that hands values back through its own number format (LV2 ports) may move them by
+    // a rounding step; that is not an edit, and must not cost a fade-out and rebuild.
+    if (! force && engine.loaded.load())
     {
-        const auto start = p.irStart->getValue();
-        engine.setParameters (1.0f, p.irPitch->getValue(), start * start, p.irEnd->getValue(), p.irFadeIn->getValue(),
-                              p.irFadeInCurve->getValue(), p.irFadeOut->getValue(), p.irFadeOutCurve->getValue(), force);
+        bool same = true;
+        for (int i = 0; i < 8; ++i)
+            same = same && std::abs (engine.editValues[i].load() - values[i]) < 1.0e-6f;
+        if (same)
+            return;
     }
-    else
-    {
-        engine.setParameters (1.0f, 0.5f, 0.0f, 1.0f, 0.0f, 0.5f, 1.0f, 0.5f, force);
-    }
+    engine.setParameters (values[0], values[1], values[2], values[3], values[4], values[5], values[6], values[7], force);
 }
 
 void VelmoraAudioProcessor::updateModelChange() noexcept

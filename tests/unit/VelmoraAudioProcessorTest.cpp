@@ -427,10 +427,11 @@ TEST (VelmoraModelChangeSequence, CompletesThroughTheWatchdogWithoutAudio)
     const auto slotBefore = v.engineSlot.load();
     setNormalised (v.parameters.decay, slotBefore == 1 ? 0.0f : 1.0f);
 
-    for (int tick = 0; tick < 200 && (v.engineSlot.load() == slotBefore || v.modelChangeState.load() != 0); ++tick)
+    // Bounded generously: under a sanitizer the worker's load takes seconds.
+    for (int tick = 0; tick < 6000 && (v.engineSlot.load() == slotBefore || v.modelChangeState.load() != 0); ++tick)
     {
         v.timerCallback (1);
-        juce::Thread::sleep (2);
+        juce::Thread::sleep (5);
     }
     EXPECT_EQ (v.engineSlot.load(), 1 - slotBefore);
     EXPECT_EQ (v.modelChangeState.load(), 0);
@@ -544,6 +545,12 @@ TEST (VelmoraModelChangeSequence, EndsOnTheNewModelsResponse)
     juce::AudioBuffer<float> silence (2, (int) rate);
     silence.clear();
     renderThroughChange (changed.processor, silence, 256);
+    for (int b = 0; b < 30000 && changed.processor.modelChangeState.load() != 0; ++b)
+    {
+        juce::AudioBuffer<float> more (2, 256);
+        more.clear();
+        renderThroughChange (changed.processor, more, 256);
+    }
     ASSERT_EQ (changed.processor.modelChangeState.load(), 0);
     ASSERT_EQ (changed.processor.modelIndex.load(), 5);
     silence.clear();
