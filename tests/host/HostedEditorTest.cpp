@@ -1,0 +1,126 @@
+// The editor of the built VST3 in the framework's host, as a user sees it on screen.
+#include "host/ModuleRun.h"
+#include "gui/ToleratedXErrors.h"
+
+#include "core/GlobalSettings.h"
+#include "tools/render/PluginLoader.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace
+{
+/** What the screen shows in an area: the plug-in draws into its own X window inside the
+    host's, so only the screen itself holds the whole picture. */
+juce::Image grabScreen (juce::Rectangle<int> area)
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return {};
+    XSync (display, False);
+    auto* x = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(), (unsigned) area.getWidth(),
+                         (unsigned) area.getHeight(), AllPlanes, ZPixmap);
+    juce::Image image;
+    if (x != nullptr)
+    {
+        image = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+        for (int py = 0; py < area.getHeight(); ++py)
+            for (int px = 0; px < area.getWidth(); ++px)
+            {
+                const auto p = XGetPixel (x, px, py);
+                image.setPixelAt (px, py, juce::Colour ((juce::uint8) ((p >> 16) & 0xff), (juce::uint8) ((p >> 8) & 0xff),
+                                                        (juce::uint8) (p & 0xff)));
+            }
+        XDestroyImage (x);
+    }
+    XCloseDisplay (display);
+    return image;
+}
+
+void storeWindowSize (double scale)
+{
+    kestrel::GlobalSettings settings;
+    settings.loadProductSettings();
+    settings.setProductDouble (kestrel::GlobalSettings::windowSizeKey, scale);
+    ASSERT_TRUE (settings.saveProductSettings());
+}
+
+void pump (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+struct Scale
+{
+    double scale;
+    int width, height;
+    const char* name;
+};
+void PrintTo (const Scale& s, std::ostream* os) { *os << s.scale; }
+class HostedEditor : public ::testing::TestWithParam<Scale>
+{
+};
+
+TEST_P (HostedEditor, OpensAtTheStoredScaleWithItsArtwork)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "no display";
+    juce::Desktop::getInstance().getDisplays();
+    installToleratedXErrorHandler();
+
+    const auto& s = GetParam();
+    storeWindowSize (s.scale);
+    velmora::tools::PluginLoader loader;
+    juce::PluginDescription description;
+    juce::String error;
+    auto plugin = loader.load (juce::File (VELMORA_VST3_MODULE), 48000.0, 256, description, error);
+    ASSERT_NE (plugin, nullptr) << error;
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->setTopLeftPosition (10, 10);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    pump (1200);
+
+    EXPECT_EQ (editor->getWidth(), s.width);
+    EXPECT_EQ (editor->getHeight(), s.height);
+    const auto shot = grabScreen (editor->getScreenBounds());
+    ASSERT_TRUE (shot.isValid());
+    {
+        const auto file = testOutputFile (juce::String ("editor-vst3-") + s.name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat png;
+        EXPECT_TRUE (png.writeImageToStream (shot, out));
+    }
+
+    // the artwork, not an empty frame: the meter's light face, the dark panels, many colours
+    const auto at = [&] (int x, int y) { return shot.getPixelAt ((int) (x * s.scale), (int) (y * s.scale)); };
+    EXPECT_GT (at (142, 110).getPerceivedBrightness(), 0.6f) << "the meter face";
+    EXPECT_LT (at (500, 250).getPerceivedBrightness(), 0.3f) << "the spring picture's frame";
+    std::set<juce::uint32> colours;
+    for (int y = 0; y < shot.getHeight(); y += 3)
+        for (int x = 0; x < shot.getWidth(); x += 3)
+            colours.insert (shot.getPixelAt (x, y).getARGB());
+    EXPECT_GT (colours.size(), 1000u);
+
+    plugin->editorBeingDeleted (editor.get());
+    editor.reset();
+    plugin.reset();
+    pump (100);
+
+    kestrel::GlobalSettings settings; // the other tests open their editors at the design size
+    settings.loadProductSettings();
+    settings.removeProductValue (kestrel::GlobalSettings::windowSizeKey);
+    settings.saveProductSettings();
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, HostedEditor,
+    ::testing::Values (Scale { 0.5, 515, 250, "half" }, Scale { 1.0, 1030, 500, "design" },
+                       Scale { 2.0, 2060, 1000, "double" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+} // namespace
