@@ -548,3 +548,26 @@ TEST (MainWindowPolling, EditPanelShowsTheResponseLength)
     saveScreenshot (*e.editor, "editor-edit-panel");
 }
 } // namespace
+
+namespace
+{
+TEST (MainWindowPolling, HiddenWindowPollsNothingUntilItShows)
+{
+    SKIP_WITHOUT_DISPLAY();
+    OpenEditor e (1.0, [] (VelmoraAudioProcessor& p) { p.lockedParameters = { "Drive", "Bypass" }; });
+    auto& w = e.window();
+    e.editor->setVisible (false); // as a minimised host window
+    auto* input = e.processor.parameters.input;
+    const auto before = w.inputKnob.getValue();
+    automate (input, input->getValue() > 0.5f ? 0.1f : 0.9f);
+    pumpMessages (1300);
+    EXPECT_DOUBLE_EQ (w.inputKnob.getValue(), before);
+    EXPECT_FALSE (w.driveKnob.isLocked()) << "the one-shot lock timer waits too";
+
+    e.editor->setVisible (true);
+    pumpMessages (2 * e.processor.editorPollInterval + 5);
+    EXPECT_FLOAT_EQ ((float) w.inputKnob.getValue(), input->getValue());
+    pumpMessages (1000); // the lock timer's next tick
+    EXPECT_TRUE (w.driveKnob.isLocked());
+}
+} // namespace
