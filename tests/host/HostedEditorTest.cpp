@@ -84,12 +84,23 @@ TEST_P (HostedEditor, OpensAtTheStoredScaleWithItsArtwork)
     editor->setTopLeftPosition (10, 10);
     editor->addToDesktop (0);
     editor->setVisible (true);
-    pump (1200);
+    const auto at = [&] (const juce::Image& image, int x, int y)
+    { return image.getPixelAt ((int) (x * s.scale), (int) (y * s.scale)); };
 
+    // the plug-in paints in its own time: on a loaded machine that can take a while
+    juce::Image shot;
+    for (int tries = 0; tries < 100; ++tries)
+    {
+        pump (200);
+        shot = grabScreen (editor->getScreenBounds());
+        if (shot.isValid() && at (shot, 142, 110).getPerceivedBrightness() > 0.6f)
+            break;
+    }
+    pump (300);
+    shot = grabScreen (editor->getScreenBounds()); // after the first paint has settled
+    ASSERT_TRUE (shot.isValid());
     EXPECT_EQ (editor->getWidth(), s.width);
     EXPECT_EQ (editor->getHeight(), s.height);
-    const auto shot = grabScreen (editor->getScreenBounds());
-    ASSERT_TRUE (shot.isValid());
     {
         const auto file = testOutputFile (juce::String ("editor-vst3-") + s.name + ".png");
         file.deleteFile();
@@ -99,9 +110,8 @@ TEST_P (HostedEditor, OpensAtTheStoredScaleWithItsArtwork)
     }
 
     // the artwork, not an empty frame: the meter's light face, the dark panels, many colours
-    const auto at = [&] (int x, int y) { return shot.getPixelAt ((int) (x * s.scale), (int) (y * s.scale)); };
-    EXPECT_GT (at (142, 110).getPerceivedBrightness(), 0.6f) << "the meter face";
-    EXPECT_LT (at (500, 250).getPerceivedBrightness(), 0.3f) << "the spring picture's frame";
+    EXPECT_GT (at (shot, 142, 110).getPerceivedBrightness(), 0.6f) << "the meter face";
+    EXPECT_LT (at (shot, 500, 250).getPerceivedBrightness(), 0.3f) << "the spring picture's frame";
     std::set<juce::uint32> colours;
     for (int y = 0; y < shot.getHeight(); y += 3)
         for (int x = 0; x < shot.getWidth(); x += 3)
