@@ -115,9 +115,7 @@ juce::Rectangle<int> across (const juce::Component& horizontal, const juce::Comp
 
 //==============================================================================
 VelmoraPluginWindow::VelmoraPluginWindow (VelmoraAudioProcessor& p, VelmoraProcessorEditor& e)
-    : sharedDataStandIn (SharedData::getSharedData()),
-      lookAndFeelStandIn (std::make_unique<kestrel::KestrelLookAndFeel>()),
-      springEditWindow (&p),
+    : springEditWindow (&p),
       processor (&p),
       editor (&e)
 {
@@ -182,12 +180,12 @@ VelmoraPluginWindow::~VelmoraPluginWindow()
 
 SharedData& VelmoraPluginWindow::shared() const
 {
-    return *sharedDataStandIn;
+    return *processor->sharedData;
 }
 
 kestrel::KestrelLookAndFeel& VelmoraPluginWindow::lookAndFeel()
 {
-    return *lookAndFeelStandIn;
+    return *processor->lookAndFeel;
 }
 
 const juce::Image& VelmoraPluginWindow::guiImage (int index) const

@@ -118,16 +118,10 @@ public:
     void actionListenerCallback (const juce::String& message) override;
     void timerCallback (int timerId) override;
 
-    /** The shared spring-model table and GUI images, and the look-and-feel. */
+    /** The processor's shared spring-model table and GUI images, and its look-and-feel. */
     SharedData& shared() const;
     kestrel::KestrelLookAndFeel& lookAndFeel();
 
-private:
-    // Until the processor holds them for every editor it opens.
-    std::shared_ptr<SharedData> sharedDataStandIn;
-    std::unique_ptr<kestrel::KestrelLookAndFeel> lookAndFeelStandIn;
-
-public:
     // Panels, decorations and header parts whose classes are still to come keep their
     // place, name and bounds as plain framework components.
     kestrel::LoadingOverlay loadingOverlay;

@@ -6,6 +6,7 @@
 VelmoraProcessorEditor::VelmoraProcessorEditor (VelmoraAudioProcessor& p)
     : juce::AudioProcessorEditor (p), processor (&p)
 {
+    setLookAndFeel (processor->lookAndFeel.get());
     setResizable (true, true);
     setResizeLimits (designWidth / 2, designHeight / 2, designWidth * 2, designHeight * 2);
     getConstrainer()->setFixedAspectRatio (2.06);
@@ -13,7 +14,6 @@ VelmoraProcessorEditor::VelmoraProcessorEditor (VelmoraAudioProcessor& p)
     setOpaque (true);
 
     window = std::make_unique<VelmoraPluginWindow> (p, *this);
-    setLookAndFeel (&window->lookAndFeel());
     addAndMakeVisible (*window);
     applyScale();
 
