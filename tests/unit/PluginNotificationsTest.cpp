@@ -1,4 +1,5 @@
 #include "core/PluginNotifications.h"
+#include "core/VelmoraAudioProcessor.h"
 #include "support/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -199,6 +200,19 @@ TEST_F (Notifications, AStalledServerDoesNotHoldUpDestruction)
         std::this_thread::sleep_for (std::chrono::milliseconds (20));
     }
     EXPECT_EQ (server.responsesFinished(), 0);
+}
+
+// Whole plug-in instances, each starting its download, close before the stalled server answers.
+TEST_F (Notifications, PluginInstancesCloseWhileTheServerStalls)
+{
+    server.setResponse ({ 200, newsDocument ("1.3.6"), 60000 });
+    for (int i = 0; i < 20; ++i)
+    {
+        VelmoraAudioProcessor processor;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    }
+    EXPECT_EQ (server.responsesFinished(), 0);
+    EXPECT_GE (server.requestCount(), 1);
 }
 
 struct Address
