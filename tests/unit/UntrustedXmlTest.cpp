@@ -25,14 +25,11 @@ TEST_P (UntrustedXmlTexts, TakesOnlyWholePlainDocuments)
     EXPECT_EQ (UntrustedXml::parse (t.text.toRawUTF8(), t.text.getNumBytesAsUTF8()) != nullptr, t.taken);
 }
 
+// Built in one go: the table is made in every test process, and growing the text an append at a
+// time costs gigabytes under AddressSanitizer's quarantine.
 juce::String nested (int depth)
 {
-    juce::String s;
-    for (int i = 0; i < depth; ++i)
-        s += "<a>";
-    for (int i = 0; i < depth; ++i)
-        s += "</a>";
-    return s;
+    return juce::String::repeatedString ("<a>", depth) + juce::String::repeatedString ("</a>", depth);
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, UntrustedXmlTexts, ::testing::Values (
