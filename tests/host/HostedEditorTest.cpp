@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <set>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -87,17 +89,29 @@ TEST_P (HostedEditor, OpensAtTheStoredScaleWithItsArtwork)
     const auto at = [&] (const juce::Image& image, int x, int y)
     { return image.getPixelAt ((int) (x * s.scale), (int) (y * s.scale)); };
 
-    // the plug-in paints in its own time: on a loaded machine that can take a while
+    // the artwork, not an empty frame: the meter's light face, the dark panels, many colours
+    const auto looksPainted = [&] (const juce::Image& image)
+    {
+        if (! image.isValid() || at (image, 142, 110).getPerceivedBrightness() <= 0.6f
+            || at (image, 500, 250).getPerceivedBrightness() >= 0.3f)
+            return false;
+        std::set<juce::uint32> colours;
+        for (int y = 0; y < image.getHeight(); y += 3)
+            for (int x = 0; x < image.getWidth(); x += 3)
+                colours.insert (image.getPixelAt (x, y).getARGB());
+        return colours.size() > 1000u;
+    };
+
+    // the plug-in paints in its own time (a loaded machine can take a while, and a late
+    // overlay can cover the first frame): wait for two painted grabs in a row
     juce::Image shot;
-    for (int tries = 0; tries < 100; ++tries)
+    int paintedInARow = 0;
+    for (int tries = 0; tries < 100 && paintedInARow < 2; ++tries)
     {
         pump (200);
         shot = grabScreen (editor->getScreenBounds());
-        if (shot.isValid() && at (shot, 142, 110).getPerceivedBrightness() > 0.6f)
-            break;
+        paintedInARow = looksPainted (shot) ? paintedInARow + 1 : 0;
     }
-    pump (300);
-    shot = grabScreen (editor->getScreenBounds()); // after the first paint has settled
     ASSERT_TRUE (shot.isValid());
     EXPECT_EQ (editor->getWidth(), s.width);
     EXPECT_EQ (editor->getHeight(), s.height);
@@ -108,15 +122,7 @@ TEST_P (HostedEditor, OpensAtTheStoredScaleWithItsArtwork)
         juce::PNGImageFormat png;
         EXPECT_TRUE (png.writeImageToStream (shot, out));
     }
-
-    // the artwork, not an empty frame: the meter's light face, the dark panels, many colours
-    EXPECT_GT (at (shot, 142, 110).getPerceivedBrightness(), 0.6f) << "the meter face";
-    EXPECT_LT (at (shot, 500, 250).getPerceivedBrightness(), 0.3f) << "the spring picture's frame";
-    std::set<juce::uint32> colours;
-    for (int y = 0; y < shot.getHeight(); y += 3)
-        for (int x = 0; x < shot.getWidth(); x += 3)
-            colours.insert (shot.getPixelAt (x, y).getARGB());
-    EXPECT_GT (colours.size(), 1000u);
+    EXPECT_EQ (paintedInARow, 2) << "the meter face, the spring picture's dark frame and the artwork's colours";
 
     plugin->editorBeingDeleted (editor.get());
     editor.reset();
