@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <iostream>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace velmora::tools
@@ -18,6 +19,13 @@ double residentMegabytes()
     long size = 0, resident = 0;
     statm >> size >> resident;
     return (double) resident * (double) sysconf (_SC_PAGESIZE) / (1024.0 * 1024.0);
+}
+
+// What is allocated and not yet freed: resident memory also holds what the allocator keeps
+// for reuse, which drifts with the sizes of the responses loaded.
+double heapMegabytes()
+{
+    return (double) mallinfo2().uordblks / (1024.0 * 1024.0);
 }
 
 juce::AudioProcessorParameter* named (juce::AudioProcessor& p, const juce::String& name)
@@ -52,9 +60,11 @@ juce::String runSoak (const juce::File& module, double seconds)
     const auto totalBlocks = (juce::int64) (seconds * blocksPerSecond);
     const auto startMb = residentMegabytes();
     double peakMb = startMb;
+    const auto startHeapMb = heapMegabytes();
+    double peakHeapMb = startHeapMb;
     juce::MemoryBlock state;
 
-    std::cout << "minute\tresident MB" << std::endl;
+    std::cout << "minute\tresident MB\theap MB" << std::endl;
     for (juce::int64 b = 0; b < totalBlocks; ++b)
     {
         for (int ch = 0; ch < 2; ++ch)
@@ -93,14 +103,20 @@ juce::String runSoak (const juce::File& module, double seconds)
         if (b % (juce::int64) (60 * blocksPerSecond) == 0)
         {
             const auto mb = residentMegabytes();
+            const auto heapMb = heapMegabytes();
             peakMb = juce::jmax (peakMb, mb);
-            std::cout << (b / (juce::int64) (60 * blocksPerSecond)) << '\t' << juce::String (mb, 1) << std::endl;
+            peakHeapMb = juce::jmax (peakHeapMb, heapMb);
+            std::cout << (b / (juce::int64) (60 * blocksPerSecond)) << '\t' << juce::String (mb, 1) << '\t'
+                      << juce::String (heapMb, 1) << std::endl;
         }
     }
     plugin->releaseResources();
     const auto endMb = residentMegabytes();
-    std::cout << "start " << juce::String (startMb, 1) << " MB, peak " << juce::String (peakMb, 1) << " MB, end "
-              << juce::String (endMb, 1) << " MB" << std::endl;
+    const auto endHeapMb = heapMegabytes();
+    std::cout << "resident: start " << juce::String (startMb, 1) << " MB, peak " << juce::String (peakMb, 1)
+              << " MB, end " << juce::String (endMb, 1) << " MB" << std::endl;
+    std::cout << "heap in use: start " << juce::String (startHeapMb, 1) << " MB, peak " << juce::String (peakHeapMb, 1)
+              << " MB, end " << juce::String (endHeapMb, 1) << " MB" << std::endl;
     return {};
 }
 } // namespace velmora::tools
