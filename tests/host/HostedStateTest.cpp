@@ -1,5 +1,5 @@
 // State through the built VST3 in the framework's host: documents of every version, round
-// trips of the lock list and preset path, the "Init" defaults, and a render from a saved state.
+// trips of the lock list and preset path, the "Init" defaults, and renders from saved states.
 #include "host/ModuleRun.h"
 
 #include <gtest/gtest.h>
@@ -215,33 +215,61 @@ float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<
     return worst;
 }
 
-TEST (HostedState, ASavedStateRendersWhatItsSettingsRender)
+struct RenderRow
 {
-    const juce::StringArray sets { "--set", "Spring Type=HR-12", "--set", "Input=#0.61", "--set", "Mid Q=#0.3",
-                                   "--set", "Wet=#0.7", "--set", "Decay=0", "--set", "Pre-Delay=#0.2", "--set", "Noise=#0.0" };
-    const auto state = testOutputFile ("render-state.state");
-    juce::StringArray save { "--module", VELMORA_VST3_MODULE, "--save-state", state.getFullPathName() };
-    save.addArray (sets);
-    auto run = ModuleRun::render (save);
+    const char* name;
+    std::vector<const char*> sets; // "Name=value" for --set
+};
+
+std::ostream& operator<< (std::ostream& os, const RenderRow& r) { return os << r.name; }
+
+class HostedStateRenders : public ::testing::TestWithParam<RenderRow> {};
+
+juce::MemoryBlock fileBytes (const juce::File& f)
+{
+    juce::MemoryBlock bytes;
+    f.loadFileAsData (bytes);
+    return bytes;
+}
+
+// Settings given on the command line and saved as state, then that state loaded by a second
+// run: the two renders are the same file, bit for bit (noise loops included).
+TEST_P (HostedStateRenders, AStateSavedFromSettingsRendersTheSameBits)
+{
+    const auto& row = GetParam();
+    const auto name = juce::String (row.name);
+    const auto state = testOutputFile ("render-" + name + ".state");
+    const auto fromSettings = testOutputFile ("render-" + name + "-settings.wav");
+    const auto fromState = testOutputFile ("render-" + name + "-state.wav");
+
+    juce::StringArray first { "--module", VELMORA_VST3_MODULE, "--demo", "1", "--out", fromSettings.getFullPathName(),
+                              "--save-state", state.getFullPathName() };
+    for (auto* set : row.sets)
+        first.addArray ({ "--set", set });
+    auto run = ModuleRun::render (first);
     ASSERT_EQ (run.exitCode, 0) << run.output;
 
-    // two renders from the state, one from the settings themselves, one from the defaults
-    juce::AudioBuffer<float> renders[4];
-    for (int i = 0; i < 4; ++i)
-    {
-        const auto out = testOutputFile ("render-from-state-" + juce::String (i) + ".wav");
-        juce::StringArray args { "--module", VELMORA_VST3_MODULE, "--demo", "1", "--out", out.getFullPathName() };
-        if (i < 2)
-            args.addArray ({ "--state", state.getFullPathName() });
-        else if (i == 2)
-            args.addArray (sets);
-        run = ModuleRun::render (args);
-        ASSERT_EQ (run.exitCode, 0) << run.output;
-        renders[i] = readWav (out);
-    }
-    // Not bit for bit: two renders of the same settings differ in the last bit here and there.
-    EXPECT_LT (maxDifference (renders[0], renders[1]), 1.0e-6f);
-    EXPECT_LT (maxDifference (renders[0], renders[2]), 1.0e-6f);
-    EXPECT_GT (maxDifference (renders[0], renders[3]), 0.01f); // the state is heard
+    run = ModuleRun::render ({ "--module", VELMORA_VST3_MODULE, "--demo", "1", "--out", fromState.getFullPathName(),
+                               "--state", state.getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const auto a = fileBytes (fromSettings), b = fileBytes (fromState);
+    ASSERT_GT (a.getSize(), 1000u);
+    EXPECT_TRUE (a == b) << "largest difference " << maxDifference (readWav (fromSettings), readWav (fromState));
+
+    // the settings are heard: the defaults render something else
+    const auto plain = testOutputFile ("render-" + name + "-defaults.wav");
+    run = ModuleRun::render ({ "--module", VELMORA_VST3_MODULE, "--demo", "1", "--out", plain.getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_GT (maxDifference (readWav (fromState), readWav (plain)), 0.01f);
 }
+
+INSTANTIATE_TEST_SUITE_P (Table, HostedStateRenders, ::testing::Values (
+    RenderRow { "ShortHr12WithNoise", { "Spring Type=HR-12", "Decay=0", "Noise=#0.5", "Input=#0.61", "Wet=#0.7",
+                                        "Pre-Delay=#0.2", "Mid Q=#0.3" } },
+    RenderRow { "TwinHqWideNoiseFollowingTheInput", { "Spring Type=Twin", "Noise=#0.8", "Noise Envelope=1", "HQ=1",
+                                                      "Stereo Width=#0.9", "Compress=#0.4" } },
+    RenderRow { "StereoSumEqAfterTheMix", { "Spring Type=GR-1 (stereo sum)", "Noise=#0.3", "EQ Mode=0", "Bass Gain=#0.8",
+                                            "Phase Invert=1" } }),
+    [] (const auto& info) { return std::string (info.param.name); });
 } // namespace

@@ -183,8 +183,10 @@ int run (const RenderOptions& o)
         plugin->prepareToPlay (o.sampleRate, o.blockSize);
         juce::AudioBuffer<float> block (juce::jmax (ins, outs, 1), o.blockSize);
         juce::MidiBuffer midi;
-        const auto warmupEnd = juce::Time::getMillisecondCounterHiRes() + o.warmupSeconds * 1000.0;
-        while (juce::Time::getMillisecondCounterHiRes() < warmupEnd)
+        // A count of blocks, not a span of wall-clock time: noise loops, LFOs and the
+        // convolvers' partitions advance per block, so the same command renders the same bits.
+        const auto warmupBlocks = (int) std::ceil (o.warmupSeconds * o.sampleRate / o.blockSize);
+        for (int b = 0; b < warmupBlocks; ++b)
         {
             block.clear();
             plugin->processBlock (block, midi);

@@ -10,8 +10,8 @@ juce::String RenderOptions::usage()
            "  PATH is a .vst3 bundle, an .lv2 bundle or a VST2 .so.\n"
            "  --set takes the parameter's own text (\"-6 dB\", \"On\"), an item index for a\n"
            "  choice, or #X for a normalised value X in 0..1.\n"
-           "  --warmup runs silent blocks for that long first (default 2), as a host's idle time\n"
-           "  in which the plug-in loads its spring responses.";
+           "  --warmup runs that many seconds of silent blocks first (default 2), as a host's idle\n"
+           "  time in which the plug-in loads its spring responses; a render repeats bit for bit.";
 }
 
 std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args, juce::String& error)
