@@ -45,7 +45,7 @@ public:
     void setStateInformation (const void* d, int n) override { stateStore.setStateInformation (d, n); }
 
     VelmoraParameters parameters;
-    bool editorVisible = false;
+    std::atomic<bool> editorVisible { false };
     VelmoraState stateStore { *this, editorVisible };
 };
 } // namespace

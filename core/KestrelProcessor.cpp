@@ -37,6 +37,13 @@ void KestrelProcessor::setBypassed (bool shouldBypass) noexcept
     }
 }
 
+void KestrelProcessor::setParameterLocks (const juce::StringArray& names, const juce::String& text)
+{
+    const std::lock_guard<std::mutex> lock (parameterLocksWriter);
+    lockedParameters = names;
+    lockedParameterText = text;
+}
+
 void KestrelProcessor::resizeInternalBuffers (int size)
 {
     workBuffer.setSize (2, size, false, false, true);

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/GlobalSettings.h"
+#include "core/GuardedValue.h"
 #include "dsp/FadeRamp.h"
 #include "dsp/Realtime.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <mutex>
 
 /** The in-house processor base: the bypass cross-fade, the lock list and preset path, the
     editor's window settings, the two internal stereo buffers, the change flag and the
@@ -53,13 +55,20 @@ public:
     bool bypassed = false;
     bool bypassFadeComplete = false; // from then on blocks pass through untouched
 
-    // Message thread (editor, state and presets).
-    juce::String presetPath;
+    // The editor reads these while a host may load state from a thread of its own; each is
+    // copied whole under its own small lock. Never the audio thread.
+    kestrel::GuardedValue<juce::String> presetPath;
+    kestrel::GuardedValue<juce::StringArray> lockedParameters; // parameter names with their spaces
+    kestrel::GuardedValue<juce::String> lockedParameterText;   // the same joined with "|"
+
+    /** Replaces the lock list and its text together, so that two threads replacing them at
+        once cannot leave the list of one and the text of the other. */
+    void setParameterLocks (const juce::StringArray& names, const juce::String& text);
+
+    // Message thread (editor).
     double windowSize = 1.0; // editor scale, 0.5 to 2
     float brightness = 0.0f; // -0.5 to 0.5
     float contrast = 0.0f;   // -0.5 to 0.5
-    juce::StringArray lockedParameters; // parameter names with their spaces
-    juce::String lockedParameterText;   // the same joined with "|"
 
     double sampleRate = 44100.0;
     int blockSize = 256; // the announced maximum; longer host blocks are split into these
@@ -85,5 +94,7 @@ public:
     juce::AudioPlayHead::PositionInfo positionInfo;
 
 private:
+    std::mutex parameterLocksWriter;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestrelProcessor)
 };

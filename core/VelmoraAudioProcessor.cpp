@@ -92,9 +92,15 @@ VelmoraAudioProcessor::VelmoraAudioProcessor()
     // clipboard bring the engines to the new model at once, while processing is suspended.
     stateStore.onModelReload = [this] (bool fromPreset)
     {
-        modelChangeState = 0;
+        // A change under way runs on and takes the preset's model at its load step or right
+        // after it: starting it again from idle would let the wet signal jump back in mid-fade.
         if (fromPreset)
             return;
+        // The load waits for the worker's rebuild, and the watchdog waits for the load.
+        const juce::ScopedLock lock (modelChangeLock);
+        if (workerThread.isThreadRunning())
+            workerThread.waitForThreadToExit (5000);
+        modelChangeState = 0;
         modelIndex = getTargetModel();
         engineSlot = getTargetSlot();
         rebuildEngines (modelIndex);
@@ -818,6 +824,8 @@ void VelmoraAudioProcessor::watchdog()
 
     if (watchdogTicks.load() > 10)
     {
+        // A host may be loading state on a thread of its own: its rebuild goes first.
+        const juce::ScopedLock lock (modelChangeLock);
         applyPendingChanges();
 
         // No audio runs, so nothing is heard of the fades: they end at once and the

@@ -128,7 +128,7 @@ public:
     int knockIndex = 0;
     juce::WavAudioFormat wavFormat;
     juce::OggVorbisAudioFormat oggFormat;
-    bool irEditorVisible = false;
+    std::atomic<bool> irEditorVisible { false }; // the editor's, and any thread's that loads state
     /** Host state, preset files and the clipboard (loadPresetFile, savePresetFile, copy and paste). */
     VelmoraState stateStore { *this, irEditorVisible };
     std::atomic<int> tailBlockSize { 0 }; // 0: automatic
@@ -157,6 +157,9 @@ private:
     int modelCount = 0; // of sharedData, kept here for the audio thread
     std::atomic<bool> prepared { false };
     std::atomic<bool> rebuildRunning { false }; // one rebuildEngines at a time
+    // Held by a host-state load and by the watchdog's steps, so neither meets the other's
+    // model change half-way. Never the audio thread.
+    juce::CriticalSection modelChangeLock;
     // A case sound asked for by the editor: index and offset, taken by the audio thread.
     std::atomic<int> knockRequestIndex { -1 };
     std::atomic<double> knockRequestOffset { 0.0 };

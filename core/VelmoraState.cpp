@@ -74,7 +74,7 @@ struct SuspendedProcessing
 };
 } // namespace
 
-VelmoraState::VelmoraState (KestrelProcessor& p, bool& editorFlag) : processor (p), editorVisible (editorFlag) {}
+VelmoraState::VelmoraState (KestrelProcessor& p, std::atomic<bool>& editorFlag) : processor (p), editorVisible (editorFlag) {}
 
 juce::String VelmoraState::tag()
 {
@@ -101,7 +101,7 @@ std::unique_ptr<juce::XmlElement> VelmoraState::createStateXml() const
             element->setAttribute (attribute, numberText (p->getValue()));
     }
     element->setAttribute ("Version", velmora::identity::version);
-    element->setAttribute ("Editor", editorVisible ? 1 : 0);
+    element->setAttribute ("Editor", editorVisible.load() ? 1 : 0);
     return element;
 }
 
@@ -171,11 +171,12 @@ bool VelmoraState::loadStateFromXml (const juce::XmlElement* element, bool fromP
         return false;
 
     const auto& parameters = processor.getParameters();
+    const auto locks = processor.lockedParameters.get(); // taken before, never under, the callback lock
     std::vector<std::optional<float>> values;
     {
         const juce::ScopedLock lock (processor.getCallbackLock());
         editorVisible = element->getIntAttribute ("Editor", 0) != 0;
-        values = valuesFor (*element, parameters, fromPreset, processor.lockedParameters);
+        values = valuesFor (*element, parameters, fromPreset, locks);
     }
 
     // Outside the lock: a host may answer a notification by calling back into us.
@@ -199,8 +200,8 @@ bool VelmoraState::loadStateFromXml (const juce::XmlElement* element, bool fromP
 void VelmoraState::getStateInformation (juce::MemoryBlock& destData) const
 {
     auto element = createStateXml();
-    element->setAttribute (lockAttribute, processor.lockedParameterText);
-    element->setAttribute (presetAttribute, processor.presetPath);
+    element->setAttribute (lockAttribute, processor.lockedParameterText.get());
+    element->setAttribute (presetAttribute, processor.presetPath.get());
     juce::AudioProcessor::copyXmlToBinary (*element, destData);
 }
 
@@ -213,8 +214,7 @@ void VelmoraState::setStateInformation (const void* data, int sizeInBytes)
     const auto lockText = element->getStringAttribute (lockAttribute);
     auto locks = juce::StringArray::fromTokens (lockText, "|", "");
     locks.removeEmptyStrings();
-    processor.lockedParameters = locks;
-    processor.lockedParameterText = lockText;
+    processor.setParameterLocks (locks, lockText);
     processor.presetPath = element->getStringAttribute (presetAttribute);
 
     loadStateFromXml (element.get(), false);

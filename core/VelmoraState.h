@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,7 +20,7 @@ class VelmoraState
 {
 public:
     /** editorVisible: the processor's flag for the impulse-response editor ("Editor"). */
-    VelmoraState (KestrelProcessor& processor, bool& editorVisible);
+    VelmoraState (KestrelProcessor& processor, std::atomic<bool>& editorVisible);
 
     /** The element's tag, matched ignoring case when read. */
     static juce::String tag();
@@ -69,7 +70,7 @@ private:
     static bool isStateElement (const juce::XmlElement& element);
 
     KestrelProcessor& processor;
-    bool& editorVisible;
+    std::atomic<bool>& editorVisible;
 
     JUCE_DECLARE_NON_COPYABLE (VelmoraState)
 };

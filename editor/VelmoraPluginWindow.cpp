@@ -850,14 +850,13 @@ void VelmoraPluginWindow::storeParameterLocks()
         if (auto* parameter = box->getParameter(); parameter != nullptr && box->isLockMenuEnabled() && box->isLocked())
             names.add (parameter->getName (50));
 
-    processor->lockedParameters = names;
-    processor->lockedParameterText = names.joinIntoString ("|");
+    processor->setParameterLocks (names, names.joinIntoString ("|"));
 }
 
 void VelmoraPluginWindow::applyStoredParameterLocks()
 {
     stopTimer (lockRestoreTimer);
-    const auto& stored = processor->lockedParameters;
+    const auto stored = processor->lockedParameters.get();
     const auto isStored = [&stored] (juce::AudioProcessorParameter* p) { return p != nullptr && stored.contains (p->getName (50)); };
 
     for (auto* knob : knobList)

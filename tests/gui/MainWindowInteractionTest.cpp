@@ -421,7 +421,7 @@ TEST (MainWindowLocks, LockAllThenUnlockAllLeavesBypass)
     auto& w = e.window();
     w.actionListenerCallback ("LockParameterAll");
     // 25 knobs, then the eight buttons from the power switch on, then the picture box
-    const auto& locked = e.processor.lockedParameters;
+    const auto locked = e.processor.lockedParameters.get();
     ASSERT_EQ (locked.size(), 34);
     EXPECT_EQ (locked[0], "Input");
     EXPECT_EQ (locked[24], "Treble Gain");

@@ -94,7 +94,7 @@ TEST (KestrelProcessor, AnswersTheHostsFixedQuestions)
     EXPECT_EQ (*processor.positionInfo.getBpm(), 120.0);
     EXPECT_EQ (processor.positionInfo.getTimeSignature()->numerator, 4);
     EXPECT_EQ (processor.positionInfo.getTimeSignature()->denominator, 4);
-    EXPECT_FALSE (processor.presetPath.isEmpty());
+    EXPECT_FALSE (processor.presetPath.get().isEmpty());
 }
 
 TEST (KestrelProcessor, ConstructsRampsAtRestForTenMilliseconds)

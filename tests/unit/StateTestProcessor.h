@@ -69,7 +69,7 @@ public:
     }
 
     VelmoraParameters parameters;
-    bool editorVisible = false;
+    std::atomic<bool> editorVisible { false };
     VelmoraState stateStore { *this, editorVisible };
     std::vector<bool> modelReloads;
     bool suspendedDuringReload = false;

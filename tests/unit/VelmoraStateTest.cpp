@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <functional>
+#include <thread>
 
 namespace
 {
@@ -192,6 +195,13 @@ TEST (VelmoraState, LocksMatchWholeNamesWithTheirSpaces)
     EXPECT_FLOAT_EQ (processor.byName ("Input HP")->getValue(), 0.3f);
 }
 
+juce::MemoryBlock stateBlock (const juce::String& xml)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xml), block);
+    return block;
+}
+
 /** Records what the host hears: every value inside a gesture, none under the callback lock. */
 class HostListener : public juce::AudioProcessorListener
 {
@@ -219,28 +229,68 @@ public:
     int outsideGesture = 0, underLock = 0;
 };
 
-TEST (VelmoraState, TheHostHearsEveryValueInAGestureAfterTheLockIsFree)
+/** A folder of its own for the preset files a test writes. */
+class ScratchFolder
 {
+public:
+    ScratchFolder() { folder.createDirectory(); }
+    ~ScratchFolder() { folder.deleteRecursively (false); }
+    const juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("state-" + juce::Uuid().toString()) };
+};
+
+enum class LoadWay { element, hostBlock, presetFile };
+
+struct LoadRow
+{
+    const char* name;
+    LoadWay way;
+};
+
+std::ostream& operator<< (std::ostream& os, const LoadRow& r) { return os << r.name; }
+
+class HostHearsALoad : public ::testing::TestWithParam<LoadRow> {};
+
+// Whichever way values arrive, the host hears each inside a gesture and only after the
+// callback lock is free again (a host may answer by calling back into the plug-in).
+TEST_P (HostHearsALoad, EveryValueInAGestureAfterTheLockIsFree)
+{
+    const auto way = GetParam().way;
     StateTestProcessor processor;
+    ScratchFolder scratch;
+    const juce::String xml = STATE ("Version=\"1.3.5\" Input=\"0.9\" Bypass=\"0\"");
+    const auto preset = scratch.folder.getChildFile ("Loud.qvp");
+    {
+        StateTestProcessor maker;
+        maker.stateStore.loadStateFromXml (juce::parseXML (xml).get(), false);
+        ASSERT_EQ (maker.stateStore.savePresetFile (preset.getFullPathName()), "");
+    }
+
     HostListener listener (processor);
     processor.addListener (&listener);
-    const auto element = juce::parseXML (STATE ("Version=\"1.3.5\" Input=\"0.9\""));
-    processor.stateStore.loadStateFromXml (element.get(), false);
+    if (way == LoadWay::element)
+        processor.stateStore.loadStateFromXml (juce::parseXML (xml).get(), false);
+    else if (way == LoadWay::hostBlock)
+    {
+        const auto block = stateBlock (xml);
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+    }
+    else
+        processor.stateStore.loadPresetFile (preset.getFullPathName());
     processor.removeListener (&listener);
 
-    EXPECT_EQ (listener.changed.size(), processor.getParameters().size());
+    // a preset leaves "Bypass" alone
+    EXPECT_EQ (listener.changed.size(), processor.getParameters().size() - (way == LoadWay::presetFile ? 1 : 0));
     EXPECT_EQ (listener.outsideGesture, 0);
     EXPECT_EQ (listener.underLock, 0);
+    EXPECT_FLOAT_EQ (processor.byName ("Input")->getValue(), 0.9f);
 }
+
+INSTANTIATE_TEST_SUITE_P (Table, HostHearsALoad, ::testing::Values (
+    LoadRow { "Element", LoadWay::element }, LoadRow { "HostBlock", LoadWay::hostBlock },
+    LoadRow { "PresetFile", LoadWay::presetFile }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
-juce::MemoryBlock stateBlock (const juce::String& xml)
-{
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xml), block);
-    return block;
-}
-
 /** Each parameter to a value of its own, the locks and the path set. */
 void giveEveryParameterItsOwnValue (StateTestProcessor& processor)
 {
@@ -287,7 +337,7 @@ TEST (VelmoraState, HostStateReadsTheLockListAndThePath)
 
     const auto none = stateBlock (STATE ("Version=\"1.3.5\""));
     processor.setStateInformation (none.getData(), (int) none.getSize());
-    EXPECT_TRUE (processor.lockedParameters.isEmpty());
+    EXPECT_TRUE (processor.lockedParameters.get().isEmpty());
     EXPECT_EQ (processor.presetPath, "");
 }
 
@@ -601,5 +651,178 @@ TEST_F (PresetState, ARefusedInitLeavesTheBuiltInDefaults)
     EXPECT_FLOAT_EQ (processor.byName ("Input")->getValue(), 0.5f);
     EXPECT_FLOAT_EQ (processor.byName ("Input")->getDefaultValue(), 0.5f);
     EXPECT_EQ (processor.presetPath, "Init");
+}
+//==============================================================================
+// A host loading state on a thread of its own while the editor reads the path and the lock
+// list and changes the locks: each read is one whole value that a writer wrote, and the list
+// and its text end up agreeing. (The thread sanitizer watches the same run.)
+TEST (VelmoraState, PathAndLocksCrossThreadsWhole)
+{
+    StateTestProcessor processor;
+    const juce::StringArray paths { "Init", "/presets/Dark/A rather long name for one preset file.qvp", "/p/b.qvp" };
+    const juce::StringArray texts { "", "Input|Mid Q|Bypass", "Drive", "Wet" };
+    juce::MemoryBlock blocks[2];
+    for (int i = 0; i < 2; ++i)
+        blocks[i] = stateBlock ("<Velmora_SETTINGS Version=\"1.3.5\" ParameterLock=\"" + texts[i + 1] + "\" Preset=\""
+                                + paths[i + 1] + "\"/>");
+
+    std::atomic<bool> done { false };
+    std::thread host ([&]
+    {
+        for (int i = 0; i < 200; ++i)
+            processor.setStateInformation (blocks[i % 2].getData(), (int) blocks[i % 2].getSize());
+        done = true;
+    });
+
+    int reads = 0, unknown = 0;
+    do
+    {
+        unknown += paths.contains (processor.presetPath.get()) ? 0 : 1;
+        unknown += texts.contains (processor.lockedParameterText.get()) ? 0 : 1;
+        unknown += texts.contains (processor.lockedParameters.get().joinIntoString ("|")) ? 0 : 1;
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved); // a host saving meanwhile
+        if (++reads % 8 == 0)
+            processor.setParameterLocks ({ "Wet" }, "Wet");
+    } while (! done.load());
+    host.join();
+
+    EXPECT_EQ (unknown, 0);
+    EXPECT_EQ (processor.lockedParameters.get().joinIntoString ("|"), processor.lockedParameterText.get());
+}
+
+juce::AudioBuffer<float> sine (int n, double rate)
+{
+    juce::AudioBuffer<float> b (2, n);
+    for (int i = 0; i < n; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            b.setSample (ch, i, 0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * 220.0 * i / rate));
+    return b;
+}
+
+float largestStep (const juce::AudioBuffer<float>& b, int start, int end)
+{
+    float worst = 0.0f;
+    for (int ch = 0; ch < b.getNumChannels(); ++ch)
+        for (int i = start + 1; i < end; ++i)
+            worst = std::max (worst, std::abs (b.getSample (ch, i) - b.getSample (ch, i - 1)));
+    return worst;
+}
+
+void setModel (VelmoraAudioProcessor& v, int index)
+{
+    v.parameters.springType->setValueNotifyingHost (v.parameters.springType->convertTo0to1 ((float) index));
+}
+
+/** Wet only, no noise: what is heard is the model alone. */
+void prepareWetOnly (VelmoraAudioProcessor& v, int model)
+{
+    v.parameters.dry->setValueNotifyingHost (0.0f);
+    v.parameters.noise->setValueNotifyingHost (0.0f);
+    setModel (v, model);
+    v.setPlayConfigDetails (2, 2, 48000.0, 256);
+    v.prepareToPlay (48000.0, 256);
+}
+
+/** Blocks of `audio` from pos on, until the end or until stop() holds after a block. */
+int renderBlocks (VelmoraAudioProcessor& v, juce::AudioBuffer<float>& audio, int pos, std::function<bool()> stop = {})
+{
+    juce::MidiBuffer midi;
+    for (; pos < audio.getNumSamples(); pos += 256)
+    {
+        juce::AudioBuffer<float> view (audio.getArrayOfWritePointers(), 2, pos, juce::jmin (256, audio.getNumSamples() - pos));
+        v.processBlock (view, midi);
+        if (stop && stop())
+            return pos + view.getNumSamples();
+        if (v.modelChangeState.load() == 3)
+            juce::Thread::sleep (1); // the worker loads meanwhile
+    }
+    return audio.getNumSamples();
+}
+
+// A preset chosen while the worker loads the model of an earlier change: the change under way
+// runs on through its fades and the preset's model follows, with no jump in the wet signal.
+TEST_F (PresetState, APresetDuringAModelLoadSwapsWithoutAClick)
+{
+    constexpr double rate = 48000.0;
+    float steadyStep = 0.0f, peak = 0.0f;
+    for (const auto model : { 0, 5, 8 })
+    {
+        VelmoraAudioProcessor alone;
+        prepareWetOnly (alone, model);
+        auto audio = sine ((int) rate, rate);
+        renderBlocks (alone, audio, 0);
+        steadyStep = std::max (steadyStep, largestStep (audio, 4800, audio.getNumSamples()));
+        peak = std::max (peak, audio.getMagnitude (4800, audio.getNumSamples() - 4800));
+    }
+
+    VelmoraAudioProcessor v;
+    prepareWetOnly (v, 8);
+    const auto path = presetFolder().getFullPathName() + "/Eight.qvp";
+    ASSERT_EQ (v.stateStore.savePresetFile (path), "");
+    v.reset();
+    setModel (v, 0);
+    v.prepareToPlay (rate, 256);
+
+    auto audio = sine (20 * (int) rate, rate);
+    juce::AudioBuffer<float> first (audio.getArrayOfWritePointers(), 2, 0, (int) rate / 2);
+    auto pos = renderBlocks (v, first, 0);
+    setModel (v, 5);
+    pos = renderBlocks (v, audio, pos, [&] { return v.modelChangeState.load() == 3; });
+    ASSERT_EQ (v.modelChangeState.load(), 3);
+    v.stateStore.loadPresetFile (path);
+    const auto end = renderBlocks (v, audio, pos, [&] { return v.modelChangeState.load() == 0 && v.modelIndex.load() == 8; });
+    ASSERT_EQ (v.modelIndex.load(), 8);
+    EXPECT_EQ (v.modelChangeState.load(), 0);
+
+    // as in a single change: twice the steady step of the models, plus one step of the fade
+    const auto bound = steadyStep * 2.0f + peak / (0.024f * (float) rate);
+    EXPECT_LT (largestStep (audio, 4800, end), bound);
+    EXPECT_LT (bound, 0.5f * peak);
+}
+
+// A host loading state on its own thread while the watchdog (no audio) runs the editor's model
+// changes on the worker: the two take turns, and the engines end on the selected model.
+TEST_F (PresetState, AHostLoadOnItsOwnThreadTakesTurnsWithTheWatchdogsModelLoads)
+{
+    VelmoraAudioProcessor v;
+    v.setPlayConfigDetails (2, 2, 48000.0, 256);
+    v.prepareToPlay (48000.0, 256);
+    const juce::MemoryBlock blocks[] = { stateBlock (STATE ("Version=\"1.3.5\" SpringType=\"HR-12\" Decay=\"0\"")),
+                                         stateBlock (STATE ("Version=\"1.3.5\" SpringType=\"Twin\" Decay=\"1\"")) };
+
+    std::atomic<bool> done { false };
+    std::thread host ([&]
+    {
+        for (int i = 0; i < 6; ++i)
+        {
+            v.setStateInformation (blocks[i % 2].getData(), (int) blocks[i % 2].getSize());
+            juce::Thread::sleep (5);
+        }
+        done = true;
+    });
+    juce::Random random (11);
+    for (int tick = 0; ! done.load(); ++tick)
+    {
+        if (tick % 10 == 0)
+            setModel (v, random.nextInt (v.getModelCount()));
+        v.watchdogTicks = 11;
+        v.timerCallback (1);
+        juce::Thread::sleep (2);
+    }
+    host.join();
+
+    for (int tick = 0; tick < 3000 && (v.modelChangeState.load() != 0 || v.workerThread.isThreadRunning()
+                                       || v.modelIndex.load() != v.getTargetModel()); ++tick)
+    {
+        v.watchdogTicks = 11;
+        v.timerCallback (1);
+        juce::Thread::sleep (2);
+    }
+    EXPECT_EQ (v.modelChangeState.load(), 0);
+    EXPECT_EQ (v.modelIndex.load(), v.getTargetModel());
+    EXPECT_EQ (v.engineSlot.load(), v.getTargetSlot());
+    EXPECT_EQ (v.builtModelIndex.load(), v.modelIndex.load());
+    EXPECT_TRUE (v.springEngines[v.engineSlot.load()].loaded.load());
 }
 } // namespace
