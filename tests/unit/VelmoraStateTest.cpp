@@ -483,6 +483,8 @@ TEST_F (PresetState, ARefusedPresetChangesNothingNotEvenThePath)
     StateTestProcessor processor;
     giveEveryParameterItsOwnValue (processor);
     const auto values = processor.values();
+    juce::MemoryBlock hostState;
+    processor.getStateInformation (hostState);
     presetFolder().createDirectory();
     const auto noMarker = presetFolder().getChildFile ("Other.qvp");
     noMarker.replaceWithText ("<Other Input=\"0.9\"/>");
@@ -495,6 +497,9 @@ TEST_F (PresetState, ARefusedPresetChangesNothingNotEvenThePath)
         processor.stateStore.loadPresetFile (path);
         EXPECT_EQ (processor.presetPath, "/home/someone/presets/Dark/Long Tail.qvp") << path;
         EXPECT_EQ (processor.values(), values) << path;
+        juce::MemoryBlock now;
+        processor.getStateInformation (now);
+        EXPECT_EQ (now, hostState) << path;
     }
 }
 
