@@ -212,12 +212,24 @@ public:
         changed.add (index);
         if (! open.contains (index))
             ++outsideGesture;
-        // Another thread must be able to take the lock while the host is told.
-        auto taken = std::make_shared<std::atomic<bool>> (false);
-        juce::Thread::launch ([taken, &lock = processor.getCallbackLock()] { const juce::ScopedLock l (lock); *taken = true; });
-        for (int i = 0; i < 2000 && ! *taken; ++i)
-            juce::Thread::sleep (1);
-        if (! *taken)
+        // Another thread must be able to take the lock while the host is told. It only tries,
+        // so that a lock held by mistake fails the test instead of hanging it.
+        bool taken = false;
+        std::thread probe ([&taken, &lock = processor.getCallbackLock()]
+        {
+            for (int i = 0; i < 2000 && ! taken; ++i)
+            {
+                if (lock.tryEnter())
+                {
+                    lock.exit();
+                    taken = true;
+                }
+                else
+                    juce::Thread::sleep (1);
+            }
+        });
+        probe.join();
+        if (! taken)
             ++underLock;
     }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
