@@ -4,7 +4,6 @@
 #include <lv2/atom/forge.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/patch/patch.h>
-#include <lv2/port-props/port-props.h>
 #include <lv2/resize-port/resize-port.h>
 
 #include <cmath>
@@ -17,7 +16,6 @@ namespace velmora::tools
 {
 namespace
 {
-constexpr const char* rdfsRange = "http://www.w3.org/2000/01/rdf-schema#range";
 constexpr size_t defaultAtomBytes = 8192;
 
 struct Nodes
@@ -265,25 +263,6 @@ int LilvPluginHost::latencySamples() const
             return (int) std::lround (controls[i]);
     }
     return 0;
-}
-
-std::vector<std::string> LilvPluginHost::writablePathParameters() const
-{
-    std::vector<std::string> result;
-    if (plugin == nullptr)
-        return result;
-    Nodes nodes (world);
-    auto* range = nodes.uri (rdfsRange);
-    auto* pathType = nodes.uri (LV2_ATOM__Path);
-    LilvNodes* writable = lilv_world_find_nodes (world, lilv_plugin_get_uri (plugin), nodes.uri (LV2_PATCH__writable), nullptr);
-    LILV_FOREACH (nodes, it, writable)
-    {
-        const LilvNode* parameter = lilv_nodes_get (writable, it);
-        if (lilv_world_ask (world, parameter, range, pathType))
-            result.emplace_back (lilv_node_as_uri (parameter));
-    }
-    lilv_nodes_free (writable);
-    return result;
 }
 
 bool LilvPluginHost::setPathParameter (const std::string& propertyUri, const std::string& path)

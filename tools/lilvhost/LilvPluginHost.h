@@ -17,9 +17,9 @@ namespace velmora::tools
 {
 /** A small LV2 host on lilv, the reference host library. It gives what common plug-ins
     require (urid:map and unmap, options with the block lengths, boundedBlockLength, log,
-    and a worker run on the calling thread between blocks) and can send patch:Set messages,
-    which is how plug-ins with a file parameter take their file. Links no framework code: the
-    framework carries its own copy of lilv. Not thread-safe: one thread drives an instance. */
+    and a worker run on the calling thread between blocks), and hands a plug-in a file by a
+    patch:Set message or a state restore. Links no framework code: the framework carries its
+    own copy of lilv. Not thread-safe: one thread drives an instance. */
 class LilvPluginHost
 {
 public:
@@ -47,8 +47,6 @@ public:
     /** The output the plug-in reports as its latency, 0 without one. */
     int latencySamples() const;
 
-    /** The plug-in's patch:writable parameters whose range is atom:Path, as URIs. */
-    std::vector<std::string> writablePathParameters() const;
     /** Queues a patch:Set of a path parameter for the next run(), on the control atom input. */
     bool setPathParameter (const std::string& propertyUri, const std::string& path);
 
