@@ -1,6 +1,7 @@
 // The effect chain through the built modules in the framework's hosts: what the settings do to
 // the audio, measured on the rendered files.
 #include "host/ModuleRun.h"
+#include "host/RenderedAudio.h"
 
 #include "core/VelmoraAudioProcessor.h"
 
@@ -21,17 +22,6 @@ std::ostream& operator<< (std::ostream& os, const Format& f) { return os << f.na
 const Format formats[] = { { "VST3", VELMORA_VST3_MODULE, false }, { "LV2", VELMORA_LV2_MODULE, true } };
 
 constexpr double rate = 48000.0;
-
-juce::AudioBuffer<float> readWav (const juce::File& file)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
-    if (reader == nullptr)
-        return {};
-    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-    return audio;
-}
 
 juce::File writeInput (const juce::String& name, const juce::AudioBuffer<float>& audio)
 {

@@ -1,6 +1,7 @@
 // State through the built VST3 in the framework's host: documents of every version, round
 // trips of the lock list and preset path, the "Init" defaults, and renders from saved states.
 #include "host/ModuleRun.h"
+#include "host/RenderedAudio.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -191,28 +192,6 @@ TEST (HostedState, InitValuesAreTheDefaultsTheHostSees)
     EXPECT_NEAR (values.at ("Spring Type").defaultValue, 14.0f / 30.0f, 1.0e-6f);
     EXPECT_EQ (values.at ("Bypass").value, 1.0f); // a preset never moves Bypass
     EXPECT_EQ (values.at ("Noise").defaultValue, values.at ("Noise").value);
-}
-
-juce::AudioBuffer<float> readWav (const juce::File& file)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
-    if (reader == nullptr)
-        return {};
-    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-    return audio;
-}
-
-float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return std::numeric_limits<float>::infinity();
-    float worst = 0.0f;
-    for (int ch = 0; ch < a.getNumChannels(); ++ch)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            worst = std::max (worst, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
-    return worst;
 }
 
 struct RenderRow

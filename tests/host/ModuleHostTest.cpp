@@ -1,4 +1,5 @@
 #include "host/ModuleRun.h"
+#include "host/RenderedAudio.h"
 
 #include "core/VelmoraAudioProcessor.h"
 #include "tools/render/DemoSignal.h"
@@ -45,28 +46,6 @@ juce::AudioBuffer<float> inProcessRender (const juce::AudioBuffer<float>& input,
     return out;
 }
 
-juce::AudioBuffer<float> readWav (const juce::File& file)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
-    if (reader == nullptr)
-        return {};
-    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-    return audio;
-}
-
-float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return std::numeric_limits<float>::infinity();
-    float worst = 0.0f;
-    for (int ch = 0; ch < a.getNumChannels(); ++ch)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            worst = std::max (worst, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
-    return worst;
-}
-
 class HostedModule : public ::testing::TestWithParam<Module> {};
 
 TEST_P (HostedModule, ReportsTheIdentity)
@@ -78,9 +57,13 @@ TEST_P (HostedModule, ReportsTheIdentity)
     EXPECT_EQ (f["name"], "Velmora");
     EXPECT_EQ (f["manufacturer"], "Quorvane");
     if (*m.expectedVersion != 0)
+    {
         EXPECT_TRUE (f["version"].startsWith (m.expectedVersion)) << f["version"];
+    }
     if (*m.expectedCategory != 0)
+    {
         EXPECT_EQ (f["category"], m.expectedCategory);
+    }
     EXPECT_EQ (f["inputs"], "2");
     EXPECT_EQ (f["outputs"], "2");
 }
