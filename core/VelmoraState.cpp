@@ -228,10 +228,10 @@ void VelmoraState::copyStateToClipboard() const
     juce::SystemClipboard::copyTextToClipboard (createStateXml()->toString());
 }
 
-void VelmoraState::pasteStateFromClipboard()
+bool VelmoraState::pasteStateFromClipboard()
 {
     const auto element = kestrel::UntrustedXml::parse (juce::SystemClipboard::getTextFromClipboard());
-    loadStateFromXml (element.get(), false);
+    return loadStateFromXml (element.get(), false);
 }
 
 //==============================================================================

@@ -41,7 +41,9 @@ public:
 
     /** The element as text (declaration, 60 columns, CR LF), without locks or preset path. */
     void copyStateToClipboard() const;
-    void pasteStateFromClipboard();
+    /** false, with nothing changed, when the clipboard holds no state element of ours or
+        text that UntrustedXml refuses (too large, a DTD or entities). */
+    bool pasteStateFromClipboard();
 
     /** Loads a preset file; a refused file (see kestrel::PresetFile::read) changes nothing,
         presetPath included. Paths keep their "/". */

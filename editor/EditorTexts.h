@@ -14,6 +14,10 @@ inline constexpr const char* caseSound = "Case Sound";
 inline constexpr const char* stateMenu = "Plug-in State";
 inline constexpr const char* copyState = "Copy State to Clipboard";
 inline constexpr const char* pasteState = "Paste State from Clipboard";
+inline constexpr const char* pasteRefusedTitle = "Nothing Pasted";
+inline constexpr const char* pasteRefusedText =
+    "The clipboard holds no Velmora state that can be read safely, so nothing has changed. "
+    "Copy the state in Velmora's options menu and paste it again.";
 inline constexpr const char* showNotifications = "Show Notifications";
 inline constexpr const char* leftHandedMouse = "Left-Handed Mouse";
 inline constexpr const char* accelerateGui = "Accelerate GUI";

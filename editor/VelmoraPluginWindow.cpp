@@ -130,6 +130,8 @@ VelmoraPluginWindow::VelmoraPluginWindow (VelmoraAudioProcessor& p, VelmoraProce
     filterGraphLines.gridX = { 16,  27,  36,  43,  49,  55,  59,  63,  90,  105, 117, 125, 132,
                                138, 144, 148, 152, 179, 195, 206, 215, 222, 228, 234, 238, 242 };
     windowRandom.setSeedRandomly();
+    presetActions.savePreset = [&p] (const juce::String& path) { return p.stateStore.savePresetFile (path); };
+    presetActions.onSaved = [&p] (const juce::String& path) { p.presetPath = path; };
 
     setBounds (getX(), getY(), designWidth, designHeight);
     setOpaque (true);
@@ -331,7 +333,37 @@ void VelmoraPluginWindow::createSettingsMenu()
         if (self != nullptr)
             self->aboutWindow.showAnimated();
     };
+    actions.copyState = [self]
+    {
+        if (self != nullptr)
+            self->processor->stateStore.copyStateToClipboard();
+    };
+    actions.pasteState = [self]
+    {
+        if (self != nullptr)
+            self->pasteStateFromClipboard();
+    };
     OptionsMenu::fill (settingsMenu, *processor, settings, actions, this);
+}
+
+void VelmoraPluginWindow::pasteStateFromClipboard()
+{
+    namespace t = velmora::texts;
+    if (! processor->stateStore.pasteStateFromClipboard())
+    {
+        // the state stays as it was; without a word the paste would look like it had worked
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, t::pasteRefusedTitle,
+                                                t::pasteRefusedText, {}, this);
+        return;
+    }
+    followLoadedState();
+}
+
+void VelmoraPluginWindow::followLoadedState()
+{
+    refresh();
+    updateIrEditorVisibility (false);
+    updateIrFadeDisplay();
 }
 
 void VelmoraPluginWindow::showSocialMenu()
@@ -1032,7 +1064,9 @@ void VelmoraPluginWindow::changeListenerCallback (juce::ChangeBroadcaster* sourc
         filterGraph.repaint();
         filterGraph.setBufferedToImage (true);
         filterGraph.repaint();
-        refresh();
+        // keeps "Bypass" and the locked controls; a refused file changes nothing
+        processor->stateStore.loadPresetFile (presetSelector.getCurrentPresetFile());
+        followLoadedState();
         return;
     }
 
@@ -1161,6 +1195,13 @@ void VelmoraPluginWindow::refresh()
 
     // 11.
     notificationsButton.setToggleState (notificationWindow.isVisible(), juce::dontSendNotification);
+
+    // the badge shows while the service has a new notice, also one that arrives later
+    if (const auto notice = processor->notifications.newNotice.load(); notice != notificationBadge.count)
+    {
+        notificationBadge.count = notice;
+        notificationBadge.repaint();
+    }
 }
 
 std::array<float, 7> VelmoraPluginWindow::eqNormalisedValues() const

@@ -82,6 +82,9 @@ public:
     void chooseSavePresetFile();
     void confirmDeletePreset();
     void randomizeParameters();
+    /** Loads the state on the clipboard; text that is no state of ours, or that the state
+        reader refuses, changes nothing and the user is told so. */
+    void pasteStateFromClipboard();
     /** Every knob, button and box swaps its mouse buttons, or not. */
     void setLeftHanded (bool leftHanded);
 
@@ -198,6 +201,8 @@ private:
     void showModelText (int modelIndex);
     bool isModelSelected() const;
     void refresh();
+    /** The controls, panels and displays after a preset or a pasted state has loaded. */
+    void followLoadedState();
     void updateEqualiserGraph();
     void setDisplayEqualiser (bool recalculate);
 

@@ -46,14 +46,3 @@ int differingPixels (const juce::Image& a, const juce::Image& b)
                 ++n;
     return n;
 }
-
-void saveScreenshot (juce::Component& c, const juce::String& name)
-{
-    const juce::File dir (VELMORA_SCREENSHOT_DIR);
-    dir.createDirectory();
-    const auto file = dir.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat png;
-    ASSERT_TRUE (png.writeImageToStream (c.createComponentSnapshot (c.getLocalBounds()), out));
-}

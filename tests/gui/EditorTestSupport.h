@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/MouseDriver.h"
+#include "gui/Screenshot.h"
 #include "gui/ToleratedXErrors.h"
 
 #include "core/SharedData.h"
@@ -51,9 +52,6 @@ juce::Image windowPixels (VelmoraPluginWindow& window, juce::Rectangle<int> area
 
 /** How many pixels of two images of one size differ. */
 int differingPixels (const juce::Image& a, const juce::Image& b);
-
-/** Writes a component's pixels as a test artefact. */
-void saveScreenshot (juce::Component& c, const juce::String& name);
 
 #define SKIP_WITHOUT_DISPLAY()                  \
     if (! haveDisplay())                        \

@@ -1,8 +1,10 @@
 // The header bar of the open editor, its options menu, notifications, presets and randomiser,
 // used with real mouse events.
+#include "gui/DialogTestSupport.h"
 #include "gui/EditorTestSupport.h"
 #include "gui/MenuTestSupport.h"
 
+#include "core/PresetFile.h"
 #include "editor/OptionsMenu.h"
 
 namespace
@@ -16,6 +18,27 @@ void click (OpenEditor& e, juce::Component& c)
     pumpMessages (60);
 }
 
+/** Waits for a menu item to show (a loaded machine opens menus late). */
+bool waitForMenuItem (juce::Component& parent, const juce::String& text, int ms = 3000)
+{
+    for (int waited = 0; waited < ms; waited += 20)
+    {
+        if (findMenuItem (parent, text) != nullptr)
+            return true;
+        pumpMessages (20);
+    }
+    return false;
+}
+
+/** Follows a path of items through an open menu: hovers each submenu, clicks the last item. */
+bool followMenuPath (MouseDriver& mouse, juce::Component& parent, const juce::StringArray& path)
+{
+    for (int i = 0; i < path.size() - 1; ++i)
+        if (!waitForMenuItem (parent, path[i]) || !hoverMenuItem (mouse, parent, path[i]))
+            return false;
+    return waitForMenuItem (parent, path[path.size() - 1]) && clickMenuItem (mouse, parent, path[path.size() - 1]);
+}
+
 /** Opens the options menu with a click on its button and follows a path of items through it. */
 bool chooseOption (OpenEditor& e, const juce::StringArray& path)
 {
@@ -24,10 +47,7 @@ bool chooseOption (OpenEditor& e, const juce::StringArray& path)
     mouse.pause();
     mouse.click (w.optionsButton, w.optionsButton.getLocalBounds().getCentre().toFloat());
     pumpMessages (100);
-    for (int i = 0; i < path.size() - 1; ++i)
-        if (!hoverMenuItem (mouse, w, path[i]))
-            return false;
-    const auto clicked = clickMenuItem (mouse, w, path[path.size() - 1]);
+    const auto clicked = followMenuPath (mouse, w, path);
     pumpMessages (50);
     dismissMenus();
     return clicked;
@@ -252,21 +272,32 @@ TEST (HeaderPresets, PreviousWrapsToTheLastAndNextWrapsToTheFirst)
     SKIP_WITHOUT_DISPLAY();
     const auto folder = GlobalSettings().getUserDataFolder();
     folder.getChildFile ("Pads").createDirectory();
-    for (const auto* name : { "Pads/Pad 1.qvp", "Pads/Pad 2.qvp", "Init.qvp" })
-        folder.getChildFile (name).replaceWithText ("<Velmora_SETTINGS/>");
+    const struct
+    {
+        const char* name;
+        float drive;
+    } presets[] = { { "Pads/Pad 1.qvp", 0.1f }, { "Pads/Pad 2.qvp", 0.4f }, { "Init.qvp", 0.7f } };
+    for (const auto& preset : presets)
+        folder.getChildFile (preset.name)
+            .replaceWithText ("<Velmora_SETTINGS Drive=\"" + juce::String (preset.drive) + "\"/>");
     {
         OpenEditor e;
         auto& w = e.window();
+        const auto drive = [&e] { return e.processor.parameters.drive->getValue(); };
         w.presetSelector.setCurrentPreset (folder.getChildFile ("Pads/Pad 1.qvp").getFullPathName(), true);
         ASSERT_EQ (w.presetSelector.getCurrentId(), 1);
         click (e, w.prevPresetButton);
         EXPECT_EQ (w.presetSelector.getCurrentId(), 3);
         EXPECT_EQ (w.presetSelector.getNameLabel().getText(), "Init");
+        EXPECT_NEAR (drive(), 0.7f, 0.01f); // selected and loaded
         click (e, w.nextPresetButton);
         EXPECT_EQ (w.presetSelector.getCurrentId(), 1);
+        EXPECT_NEAR (drive(), 0.1f, 0.01f);
         click (e, w.nextPresetButton);
         EXPECT_EQ (w.presetSelector.getCurrentId(), 2);
         EXPECT_EQ (w.presetSelector.getNameLabel().getText(), "Pad 2");
+        EXPECT_NEAR (drive(), 0.4f, 0.01f);
+        EXPECT_EQ (e.processor.presetPath.get(), folder.getChildFile ("Pads/Pad 2.qvp").getFullPathName());
     }
     folder.deleteRecursively();
 }
@@ -321,5 +352,296 @@ TEST (HeaderRandomiser, AClickChangesExactlyTheUnlockedControlsWithinTheirRanges
     EXPECT_EQ (host.begins.count (p.input->getParameterIndex()), 0u); // knobs move without gestures
     pumpMessages (120);
     EXPECT_EQ (w.pictureBox.getSelectedId(), p.springType->getIndex() + 1); // the poll moved the boxes
+}
+
+std::vector<float> parameterValues (juce::AudioProcessor& processor)
+{
+    std::vector<float> values;
+    for (auto* p : processor.getParameters())
+        values.push_back (p->getValue());
+    return values;
+}
+
+void setValue (juce::AudioProcessorParameter* p, float value)
+{
+    p->beginChangeGesture();
+    p->setValueNotifyingHost (value);
+    p->endChangeGesture();
+}
+
+/** Values a state of ours would set, so that a paste or preset that got through would show. */
+void setStoredValues (VelmoraAudioProcessor& processor)
+{
+    auto& p = processor.parameters;
+    setValue (p.input, 0.3f);
+    setValue (p.drive, 0.75f);
+    setValue (p.wet, 0.2f);
+    setValue (p.bypass, 0.0f);
+    setValue (p.springType, p.springType->getValueForText ("RV-1"));
+}
+
+void setOtherValues (VelmoraAudioProcessor& processor)
+{
+    for (auto* p : processor.getParameters())
+        setValue (p, p->getDefaultValue());
+    setValue (processor.parameters.input, 0.9f);
+    setValue (processor.parameters.bypass, 1.0f);
+}
+
+/** A state text with its declaration line, then `insert`, then the element. */
+juce::String withBeforeElement (const juce::String& state, const juce::String& insert)
+{
+    const auto split = state.indexOf ("?>") + 2;
+    return state.substring (0, split) + "\r\n" + insert + state.substring (split);
+}
+
+struct AlertShown
+{
+    bool shown;
+    juce::String title;
+};
+
+/** Closes an alert that opens (with its OK button) and says what it was. */
+AlertShown closeAlert (int ms)
+{
+    auto* box = waitForModal<juce::AlertWindow> (ms);
+    if (box == nullptr)
+        return { false, {} };
+    const auto title = box->getName();
+    clickButton (*box, "OK");
+    return { true, title };
+}
+
+TEST (HeaderState, CopyThenPasteThroughTheMenuRestoresTheParameters)
+{
+    SKIP_WITHOUT_DISPLAY();
+    OpenEditor e;
+    auto& w = e.window();
+    setStoredValues (e.processor);
+    const auto stored = parameterValues (e.processor);
+
+    ASSERT_TRUE (chooseOption (e, { "Plug-in State", "Copy State to Clipboard" }));
+    EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), e.processor.stateStore.createStateXml()->toString());
+
+    setOtherValues (e.processor);
+    ASSERT_NE (parameterValues (e.processor), stored);
+    ASSERT_TRUE (chooseOption (e, { "Plug-in State", "Paste State from Clipboard" }));
+    EXPECT_EQ (parameterValues (e.processor), stored); // "Bypass" too: a paste is no preset
+    EXPECT_FALSE (closeAlert (300).shown);
+
+    pumpMessages (120);
+    EXPECT_FLOAT_EQ ((float) w.driveKnob.getValue(), e.processor.parameters.drive->getValue());
+    EXPECT_FALSE (w.bypassButton.getToggleState());
+    EXPECT_EQ (w.pictureBox.getSelectedId(), e.processor.parameters.springType->getIndex() + 1);
+}
+
+struct RefusedPaste
+{
+    const char* name;
+    juce::String (*text) (const juce::String& state); // from a state text that would load
+};
+void PrintTo (const RefusedPaste& r, std::ostream* os) { *os << r.name; }
+
+class HeaderRefusedPaste : public ::testing::TestWithParam<RefusedPaste>
+{
+};
+
+TEST_P (HeaderRefusedPaste, ChangesNothingAndSaysSo)
+{
+    SKIP_WITHOUT_DISPLAY();
+    OpenEditor e;
+    setStoredValues (e.processor);
+    const auto state = e.processor.stateStore.createStateXml()->toString();
+    setOtherValues (e.processor);
+    const auto before = parameterValues (e.processor);
+    ASSERT_TRUE (e.processor.stateStore.createStateXml()->toString() != state);
+
+    juce::SystemClipboard::copyTextToClipboard (GetParam().text (state));
+    ASSERT_TRUE (chooseOption (e, { "Plug-in State", "Paste State from Clipboard" }));
+    const auto alert = closeAlert (3000);
+    EXPECT_TRUE (alert.shown);
+    EXPECT_EQ (alert.title, "Nothing Pasted");
+    EXPECT_EQ (parameterValues (e.processor), before);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, HeaderRefusedPaste,
+    ::testing::Values (
+        RefusedPaste { "DocumentType",
+            [] (const juce::String& s) { return withBeforeElement (s, "<!DOCTYPE Velmora_SETTINGS>"); } },
+        RefusedPaste { "NestedEntities",
+            [] (const juce::String& s)
+            {
+                juce::String dtd ("<!DOCTYPE Velmora_SETTINGS [<!ENTITY a \"aaaaaaaaaaaaaaaa\">");
+                for (char c = 'b'; c <= 'j'; ++c)
+                    dtd << "<!ENTITY " << c << " \"" << juce::String ("&") + (char) (c - 1) + ";"
+                        << juce::String::repeatedString (juce::String ("&") + (char) (c - 1) + ";", 15) << "\">";
+                return withBeforeElement (s, dtd + "]>").replace ("Editor=", "Note=\"&j;\" Editor=");
+            } },
+        RefusedPaste { "ExternalEntity",
+            [] (const juce::String& s)
+            {
+                return withBeforeElement (s, "<!DOCTYPE Velmora_SETTINGS [<!ENTITY e SYSTEM \"/etc/passwd\">]>")
+                    .replace ("Editor=", "Note=\"&e;\" Editor=");
+            } },
+        RefusedPaste { "Oversize",
+            [] (const juce::String& s)
+            { return withBeforeElement (s, "<!--" + juce::String::repeatedString ("x", 300 * 1024) + "-->"); } },
+        RefusedPaste { "ForeignTag", [] (const juce::String& s) { return s.replace ("Velmora_SETTINGS", "Other"); } },
+        RefusedPaste { "Unfinished", [] (const juce::String& s) { return s.dropLastCharacters (3); } },
+        RefusedPaste { "PlainText", [] (const juce::String&) { return juce::String ("Input=0.3"); } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+struct PresetCase
+{
+    const char* name;
+    bool loads;
+};
+void PrintTo (const PresetCase& c, std::ostream* os) { *os << c.name; }
+
+class HeaderPresetLoad : public ::testing::TestWithParam<PresetCase>
+{
+protected:
+    void SetUp() override
+    {
+        if (!haveDisplay())
+            GTEST_SKIP() << "no display";
+        folder = GlobalSettings().getUserDataFolder();
+        folder.deleteRecursively();
+    }
+    void TearDown() override { folder.deleteRecursively(); }
+
+    /** Writes the three presets with the stored values: one as saved, one whose marker
+        comes too late, one that declares entities. */
+    void writePresets (VelmoraAudioProcessor& processor)
+    {
+        setStoredValues (processor);
+        const auto saved = folder.getChildFile ("Warm Room.qvp");
+        ASSERT_EQ (processor.stateStore.savePresetFile (saved.getFullPathName()), "");
+        const auto text = saved.loadFileAsString();
+        const auto padding = "<!--" + juce::String::repeatedString ("-x", kestrel::PresetFile::markerWindow) + "-->";
+        ASSERT_TRUE (folder.getChildFile ("Late Marker.qvp").replaceWithText (withBeforeElement (text, padding)));
+        ASSERT_TRUE (folder.getChildFile ("Declares Entities.qvp")
+                         .replaceWithText (withBeforeElement (text, "<!DOCTYPE Velmora_SETTINGS [<!ENTITY e \"1\">]>")
+                                               .replace ("Editor=", "Note=\"&e;\" Editor=")));
+        setOtherValues (processor);
+    }
+
+    juce::File folder;
+};
+
+TEST_P (HeaderPresetLoad, TheSelectorLoadsAPresetButNeverBypassOrALockedControl)
+{
+    SKIP_WITHOUT_DISPLAY();
+    OpenEditor e (1.0, [this] (VelmoraAudioProcessor& p) { writePresets (p); });
+    auto& w = e.window();
+    auto& p = e.processor.parameters;
+    const auto file = folder.getChildFile (juce::String (GetParam().name) + ".qvp");
+    e.processor.presetPath = "/kept/Before.qvp";
+
+    // Input locked with its own menu
+    MouseDriver mouse (*e.editor);
+    pumpMessages (1100); // the stored locks have shown
+    mouse.click (w.inputKnob, w.inputKnob.getLocalBounds().getCentre().toFloat(), juce::ModifierKeys::rightButtonModifier);
+    pumpMessages (100);
+    ASSERT_TRUE (followMenuPath (mouse, w, { "Parameter Lock", "Lock" }));
+    pumpMessages (50);
+    ASSERT_TRUE (e.processor.lockedParameters.get().contains ("Input"));
+    const auto before = parameterValues (e.processor);
+
+    mouse.pause();
+    mouse.click (w.presetSelector, w.presetSelector.getLocalBounds().getCentre().toFloat());
+    pumpMessages (100);
+    ASSERT_TRUE (followMenuPath (mouse, w, { GetParam().name }));
+    pumpMessages (150);
+    EXPECT_EQ (w.presetSelector.getNameLabel().getText(), GetParam().name);
+
+    EXPECT_FLOAT_EQ (p.input->getValue(), 0.9f);
+    EXPECT_EQ (p.bypass->getValue(), 1.0f);
+    if (GetParam().loads)
+    {
+        EXPECT_NEAR (p.drive->getValue(), 0.75f, 0.01f);
+        EXPECT_NEAR (p.wet->getValue(), 0.2f, 0.01f);
+        EXPECT_EQ (p.springType->getText (p.springType->getValue(), 50), "RV-1");
+        EXPECT_EQ (e.processor.presetPath.get(), file.getFullPathName());
+        EXPECT_FLOAT_EQ ((float) w.driveKnob.getValue(), p.drive->getValue()); // the knob follows at once
+        EXPECT_TRUE (w.bypassButton.getToggleState());
+    }
+    else
+    {
+        EXPECT_EQ (parameterValues (e.processor), before);
+        EXPECT_EQ (e.processor.presetPath.get(), "/kept/Before.qvp");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, HeaderPresetLoad,
+    ::testing::Values (PresetCase { "Warm Room", true }, PresetCase { "Late Marker", false },
+        PresetCase { "Declares Entities", false }),
+    [] (const auto& info) { return juce::String (info.param.name).removeCharacters (" ").toStdString(); });
+
+TEST (HeaderPresetSave, TheWindowSavesAPresetThatLoadsBack)
+{
+    SKIP_WITHOUT_DISPLAY();
+    const auto folder = GlobalSettings().getUserDataFolder();
+    folder.deleteRecursively();
+    folder.createDirectory();
+    {
+        OpenEditor e;
+        auto& w = e.window();
+        w.presetActions.useNativeChooser = false;
+        setStoredValues (e.processor);
+        click (e, w.savePresetButton);
+        auto* dialog = waitForModal<juce::FileChooserDialogBox>();
+        ASSERT_NE (dialog, nullptr);
+        // the name typed into the chooser's name box, as a user does
+        auto* nameBox = findChild<juce::TextEditor> (*dialog);
+        ASSERT_NE (nameBox, nullptr);
+        MouseDriver typing (*dialog->getTopLevelComponent());
+        typing.click (*nameBox, nameBox->getLocalBounds().getCentre().toFloat());
+        nameBox->selectAll();
+        typing.type ("Kept");
+        pumpMessages (50);
+        clickButton (*dialog, "Save");
+
+        const auto file = folder.getChildFile ("Kept.qvp");
+        EXPECT_FALSE (closeAlert (300).shown);
+        ASSERT_NE (kestrel::PresetFile::read (file), nullptr);
+        EXPECT_EQ (e.processor.presetPath.get(), file.getFullPathName());
+        EXPECT_EQ (w.presetSelector.getCurrentPresetFile(), file.getFullPathName());
+
+        setOtherValues (e.processor);
+        e.processor.stateStore.loadPresetFile (file.getFullPathName());
+        EXPECT_NEAR (e.processor.parameters.drive->getValue(), 0.75f, 0.01f);
+    }
+    folder.deleteRecursively();
+}
+
+TEST (HeaderBadge, FollowsTheServicesNoticeWhileTheEditorIsOpen)
+{
+    SKIP_WITHOUT_DISPLAY();
+    OpenEditor e;
+    auto& w = e.window();
+    const auto redPixels = [&w]
+    {
+        const auto image = windowPixels (w, w.notificationBadge.getBounds());
+        int n = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                n += image.getPixelAt (x, y) == w.notificationBadge.fillColour ? 1 : 0;
+        return n;
+    };
+
+    const struct
+    {
+        int notice, count;
+        bool red;
+    } steps[] = { { 0, 0, false }, { 1, 1, true }, { 0, 0, false }, { 1, 1, true } };
+    for (const auto& step : steps)
+    {
+        e.processor.notifications.newNotice = step.notice; // as the service's thread sets it
+        pumpMessages (150);
+        EXPECT_EQ (w.notificationBadge.count, step.count) << step.notice;
+        EXPECT_EQ (redPixels() > 20, step.red) << step.notice;
+    }
 }
 } // namespace

@@ -1,9 +1,7 @@
 #pragma once
 
 #include "gui/KnobTestSupport.h"
-
-/** Keeps a component's pixels as a PNG among the test artefacts. */
-void saveScreenshot (juce::Component& c, const juce::String& name, juce::Rectangle<int> area = {});
+#include "gui/Screenshot.h"
 
 /** Counts change messages. */
 struct ChangeCounter : juce::ChangeListener

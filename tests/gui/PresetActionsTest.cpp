@@ -1,3 +1,4 @@
+#include "gui/DialogTestSupport.h"
 #include "gui/KnobTestSupport.h"
 #include "gui/MouseDriver.h"
 #include "gui/ToleratedXErrors.h"
@@ -46,42 +47,6 @@ struct PresetBar : TestWindow
     juce::StringArray saved;
     juce::String failure, presetPath;
 };
-
-template <typename T>
-T* waitForModal (int ms = 3000)
-{
-    for (int waited = 0; waited < ms; waited += 20)
-    {
-        if (auto* c = dynamic_cast<T*> (juce::Component::getCurrentlyModalComponent()))
-            return c;
-        pumpMessages (20);
-    }
-    return nullptr;
-}
-
-template <typename T>
-T* findChild (juce::Component& parent, std::function<bool (T&)> match = {})
-{
-    for (auto* c : parent.getChildren())
-    {
-        if (auto* t = dynamic_cast<T*> (c); t != nullptr && (!match || match (*t)))
-            return t;
-        if (auto* deeper = findChild<T> (*c, match))
-            return deeper;
-    }
-    return nullptr;
-}
-
-/** Clicks a dialog's button by its text, with a real pointer on the dialog's own window. */
-void clickButton (juce::Component& dialog, const juce::String& text)
-{
-    auto* button =
-        findChild<juce::TextButton> (dialog, [&] (juce::TextButton& b) { return b.getButtonText() == text; });
-    ASSERT_NE (button, nullptr) << text;
-    MouseDriver mouse (*dialog.getTopLevelComponent());
-    mouse.click (*button, button->getLocalBounds().getCentre().toFloat());
-    pumpMessages (100);
-}
 
 /** Types a name into the open save chooser and presses its Save button. */
 void saveAs (const juce::String& name)

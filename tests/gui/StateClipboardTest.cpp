@@ -40,7 +40,7 @@ TEST_F (StateClipboard, CopyThenPasteRestoresTheValues)
     for (auto* p : processor.getParameters())
         p->setValueNotifyingHost (p->getDefaultValue());
     processor.presetPath = "/presets/Other.qvp";
-    processor.stateStore.pasteStateFromClipboard();
+    EXPECT_TRUE (processor.stateStore.pasteStateFromClipboard());
 
     EXPECT_EQ (processor.values(), values); // a locked Input and Bypass too: a paste is no preset
     EXPECT_EQ (processor.presetPath, "/presets/Other.qvp");
@@ -57,7 +57,7 @@ TEST_F (StateClipboard, PastingAnythingElseChangesNothing)
              "<!DOCTYPE v [<!ENTITY e SYSTEM \"/etc/passwd\">]><Velmora_SETTINGS Input=\"0.1\" Preset=\"&e;\"/>" })
     {
         juce::SystemClipboard::copyTextToClipboard (text);
-        processor.stateStore.pasteStateFromClipboard();
+        EXPECT_FALSE (processor.stateStore.pasteStateFromClipboard()) << text;
         EXPECT_EQ (processor.values(), values) << text;
     }
     EXPECT_TRUE (processor.modelReloads.empty());

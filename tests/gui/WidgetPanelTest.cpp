@@ -1,5 +1,6 @@
 // A panel with each widget in each of its states, kept as a screenshot for a person to judge.
 #include "gui/KnobTestSupport.h"
+#include "gui/Screenshot.h"
 
 #include "core/KestrelParameterFloat.h"
 #include "resources/ArtworkNames.h"
@@ -117,17 +118,6 @@ void caption (
     label->setJustificationType (juce::Justification::centred);
     label->setBounds (x, y, w, 18);
     parent.addAndMakeVisible (label);
-}
-
-void saveScreenshot (juce::Component& c, const juce::String& name)
-{
-    const juce::File dir (VELMORA_SCREENSHOT_DIR);
-    dir.createDirectory();
-    const auto file = dir.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat png;
-    ASSERT_TRUE (png.writeImageToStream (c.createComponentSnapshot (c.getLocalBounds()), out));
 }
 
 TEST (WidgetPanel, EveryWidgetInEveryStateIsKeptAsAScreenshot)
