@@ -4,7 +4,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <memory>
+#include <semaphore.h>
 
 namespace kestrel
 {
@@ -23,7 +25,8 @@ public:
     /** Hands the gathered long-tail block to the thread (computes it here if no thread runs). */
     void startBackgroundProcessing() noexcept override KESTREL_REALTIME;
     /** Blocks the caller until the thread has finished its block: the one wait of the audio
-        path, once per tail block. */
+        path, once per tail block. Neither call takes a lock: a finished block is seen through
+        an atomic, and only a real wait sleeps on a semaphore. */
     void waitForBackgroundProcessing() noexcept override KESTREL_REALTIME;
 
     bool isBackgroundThreadRunning() const noexcept;
@@ -31,8 +34,18 @@ public:
 private:
     friend class ConvolverBackgroundThread;
 
+
+    /** The tail thread: sleeps until a block is handed over (or it is told to exit). */
+    void waitForWork() noexcept;
+    void wakeTailThread() noexcept;
+    /** The tail thread, after each block. */
+    void finishTailBlock() noexcept;
+
+    enum : int { idle, busy, busyAndWaitedFor };
+    std::atomic<int> tailState { idle };
+    sem_t workReady {}; // one post per block handed over, and one to exit
+    sem_t tailDone {};  // posted only when the audio side waits
     std::unique_ptr<ConvolverBackgroundThread> thread;
-    juce::WaitableEvent tailDone { true }; // manual reset; signalled while the thread is idle
     bool threadStarted = false;
 };
 

@@ -10,7 +10,7 @@ ConvolverBackgroundThread::ConvolverBackgroundThread (Convolver& o) : juce::Thre
 ConvolverBackgroundThread::~ConvolverBackgroundThread()
 {
     signalThreadShouldExit();
-    notify();
+    owner->wakeTailThread();
     stopThread (1000);
 }
 
@@ -18,11 +18,11 @@ void ConvolverBackgroundThread::run()
 {
     while (! threadShouldExit())
     {
-        wait (-1);
+        owner->waitForWork();
         if (threadShouldExit())
             return;
         owner->processLongTailBlock();
-        owner->tailDone.signal();
+        owner->finishTailBlock();
     }
 }
 

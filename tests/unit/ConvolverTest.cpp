@@ -178,7 +178,7 @@ TEST (Convolver, FirstWaitReturnsAtOnceAndDestructionStopsTheThread)
     conv.reset();
 }
 
-TEST (Convolver, ProcessAllocatesNothingOnTheCallingThread)
+TEST (Convolver, ProcessNeitherAllocatesNorLocksOnTheCallingThread)
 {
     const auto h = vt::noise (48000, 9);
     kestrel::Convolver conv;
@@ -186,7 +186,7 @@ TEST (Convolver, ProcessAllocatesNothingOnTheCallingThread)
     const auto x = vt::noise (20000, 10);
     std::vector<float> y (x.size());
     const auto lengths = vt::chunkLengths (x.size(), 0, 700, 4);
-    vt::AllocationCounter allocations;
+    vt::RealtimeViolationCounter counter; // the tail hand-over included, every 2048 samples
     size_t done = 0;
     for (auto n : lengths)
     {
@@ -194,7 +194,9 @@ TEST (Convolver, ProcessAllocatesNothingOnTheCallingThread)
         done += n;
     }
     conv.reset();
-    EXPECT_EQ (allocations.count(), 0);
+    const auto news = counter.allocations(), locks = counter.mutexLocks();
+    EXPECT_EQ (news, 0);
+    EXPECT_EQ (locks, 0);
 }
 
 } // namespace
