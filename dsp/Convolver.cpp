@@ -59,7 +59,12 @@ void Convolver::waitForBackgroundProcessing() noexcept
             deadline.tv_nsec -= 1000 * 1000 * 1000;
         }
         if (sem_clockwait (&tailDone, CLOCK_MONOTONIC, &deadline) == 0)
+        {
+            // The thread's writes are seen through the state it set before posting (the
+            // semaphore alone orders nothing in the C++ model).
+            (void) tailState.load (std::memory_order_acquire);
             return;
+        }
         // A living thread posts once it finishes (a post left behind would end the next wait
         // early), so only a thread that has died ends the wait here.
         if (! thread->isThreadRunning())
@@ -72,6 +77,7 @@ void Convolver::waitForWork() noexcept
     while (sem_wait (&workReady) != 0 && errno == EINTR)
     {
     }
+    (void) tailState.load (std::memory_order_acquire); // pairs with the hand-over's release
 }
 
 void Convolver::wakeTailThread() noexcept { sem_post (&workReady); }
