@@ -40,3 +40,24 @@ BENCHMARK (processorChain)
     ->ArgsProduct ({ { 0, 5, 17 }, { 0, 1 }, { 64, 256 } })
     ->MinTime (2.0)
     ->Unit (benchmark::kMicrosecond);
+
+// Input in the denormal range must cost what silence and a normal signal cost: compare the
+// rows' CPU (input 0: silence, 1: the noise at 1e-30, 2: the noise as it is).
+static void processorInputLevel (benchmark::State& state)
+{
+    constexpr int block = 256;
+    const float scale[] = { 0.0f, 1.0e-30f, 1.0f };
+    const auto gain = scale[state.range (0)];
+    VelmoraAudioProcessor processor;
+    prepared (processor, 0, false, block);
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    velmora::bench::timeEffectBlocks (state, block, [&] (const float* left, const float* right, int n)
+    {
+        buffer.copyFrom (0, 0, left, n, gain);
+        buffer.copyFrom (1, 0, right, n, gain);
+        processor.processBlock (buffer, midi);
+    });
+}
+BENCHMARK (processorInputLevel)->ArgName ("input")->DenseRange (0, 2)->MinTime (2.0)->Unit (benchmark::kMicrosecond);
