@@ -1,6 +1,12 @@
 #include "FuzzSupport.h"
 
+#include "core/GlobalSettings.h"
+#include "core/KestrelParameterChoice.h"
+#include "core/VelmoraAudioProcessor.h"
+
 #include <juce_events/juce_events.h>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -21,4 +27,90 @@ void initialiseFuzzing()
     setenv ("HOME", fuzzScratchFolder().getFullPathName().toRawUTF8(), 1);
     setenv ("XDG_DATA_HOME", fuzzScratchFolder().getChildFile ("share").getFullPathName().toRawUTF8(), 1);
     static juce::ScopedJuceInitialiser_GUI juceInit;
+    std::atexit ([] { fuzzScratchFolder().deleteRecursively(); });
+}
+
+void fuzzCheck (bool condition, const char* what)
+{
+    if (condition)
+        return;
+    std::fprintf (stderr, "fuzz check failed: %s\n", what);
+    std::abort();
+}
+
+VelmoraAudioProcessor& fuzzProcessor()
+{
+    initialiseFuzzing();
+    // Made after the framework's initialiser, so deleted before it at exit.
+    static const auto processor = []
+    {
+        kestrel::GlobalSettings settings;
+        settings.loadMakerSettings();
+        settings.setMakerInt (kestrel::GlobalSettings::notificationsKey, 0);
+        settings.saveMakerSettings();
+        return std::make_unique<VelmoraAudioProcessor>();
+    }();
+    return *processor;
+}
+
+void giveStateFrom (VelmoraAudioProcessor& processor, const uint8_t* data, size_t size)
+{
+    juce::uint64 hash = 14695981039346656037ull; // FNV-1a
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ data[i]) * 1099511628211ull;
+    juce::Random random ((juce::int64) hash);
+
+    juce::StringArray locks;
+    for (auto* p : processor.getParameters())
+    {
+        if (auto* choice = dynamic_cast<kestrel::KestrelParameterChoice*> (p))
+            p->setValueNotifyingHost (p->getValueForText (choice->choices[random.nextInt (choice->choices.size())]));
+        else
+            p->setValueNotifyingHost (p->isBoolean() ? (float) random.nextInt (2) : random.nextFloat());
+        if (random.nextInt (4) == 0)
+            locks.add (p->getName (1024));
+    }
+    processor.lockedParameters = locks;
+    processor.lockedParameterText = locks.joinIntoString ("|");
+    processor.presetPath = "/previous/" + juce::String::toHexString ((juce::int64) hash) + ".qvp";
+    processor.irEditorVisible = random.nextBool();
+}
+
+bool StateSnapshot::operator== (const StateSnapshot& other) const
+{
+    return values == other.values && locks == other.locks && lockText == other.lockText
+        && presetPath == other.presetPath && editorVisible == other.editorVisible;
+}
+
+StateSnapshot snapshotOf (const VelmoraAudioProcessor& processor)
+{
+    StateSnapshot s;
+    for (auto* p : processor.getParameters())
+        s.values.push_back (p->getValue());
+    s.locks = processor.lockedParameters;
+    s.lockText = processor.lockedParameterText;
+    s.presetPath = processor.presetPath;
+    s.editorVisible = processor.irEditorVisible;
+    return s;
+}
+
+void checkParametersInRange (const VelmoraAudioProcessor& processor)
+{
+    for (auto* p : processor.getParameters())
+    {
+        const auto x = p->getValue();
+        fuzzCheck (std::isfinite (x) && x >= 0.0f && x <= 1.0f, "a parameter left 0..1");
+        fuzzCheck (! p->isBoolean() || x == 0.0f || x == 1.0f, "a switch between off and on");
+    }
+}
+
+void checkHostStateRoundTrip (VelmoraAudioProcessor& processor)
+{
+    const auto before = snapshotOf (processor);
+    juce::MemoryBlock saved, again;
+    processor.getStateInformation (saved);
+    processor.setStateInformation (saved.getData(), (int) saved.getSize());
+    fuzzCheck (snapshotOf (processor) == before, "the saved host state loads back to another state");
+    processor.getStateInformation (again);
+    fuzzCheck (again == saved, "the reloaded host state saves to other bytes");
 }
