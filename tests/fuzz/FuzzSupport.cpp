@@ -26,7 +26,10 @@ void initialiseFuzzing()
     fuzzScratchFolder().createDirectory();
     setenv ("HOME", fuzzScratchFolder().getFullPathName().toRawUTF8(), 1);
     setenv ("XDG_DATA_HOME", fuzzScratchFolder().getChildFile ("share").getFullPathName().toRawUTF8(), 1);
-    static juce::ScopedJuceInitialiser_GUI juceInit;
+    // Never deleted, nor is the processor: the framework's own statics go at exit in an
+    // order of their own, and its shutdown after them frees them twice.
+    static auto* const juceInit = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (juceInit);
     std::atexit ([] { fuzzScratchFolder().deleteRecursively(); });
 }
 
@@ -41,14 +44,13 @@ void fuzzCheck (bool condition, const char* what)
 VelmoraAudioProcessor& fuzzProcessor()
 {
     initialiseFuzzing();
-    // Made after the framework's initialiser, so deleted before it at exit.
-    static const auto processor = []
+    static auto* const processor = []
     {
         kestrel::GlobalSettings settings;
         settings.loadMakerSettings();
         settings.setMakerInt (kestrel::GlobalSettings::notificationsKey, 0);
         settings.saveMakerSettings();
-        return std::make_unique<VelmoraAudioProcessor>();
+        return new VelmoraAudioProcessor();
     }();
     return *processor;
 }
