@@ -1,6 +1,7 @@
 #include "core/GlobalSettings.h"
 
 #include "core/PluginIdentity.h"
+#include "core/UntrustedXml.h"
 #include "core/platform/Platform.h"
 
 #include <cmath>
@@ -85,7 +86,7 @@ std::unique_ptr<juce::XmlElement> GlobalSettings::readFile (
             target.create(); // a first run leaves an empty file, as every later run expects
         // From text, not from the file: a document then cannot pull in other files as entities.
         if (Platform::isRegularFile (target) && target.getSize() <= maximumFileBytes)
-            parsed = juce::parseXML (target.loadFileAsString());
+            parsed = UntrustedXml::parse (target.loadFileAsString());
     }
     if (parsed == nullptr)
         parsed = std::make_unique<juce::XmlElement> (defaultTag);

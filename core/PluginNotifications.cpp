@@ -2,6 +2,7 @@
 
 #include "core/PluginIdentity.h"
 #include "core/TextScrambler.h"
+#include "core/UntrustedXml.h"
 
 namespace kestrel
 {
@@ -50,12 +51,11 @@ juce::String validUtf8 (const void* data, size_t size)
     return juce::String::fromUTF8 (text, (int) size);
 }
 
-/** XML from a string, with DTDs and entities refused: a document must not make us read files. */
+/** XML from a string, with DTDs, entities and whatever else the framework's parser cannot
+    take safely refused: a document must not make us read files, nor hang the plug-in. */
 std::unique_ptr<juce::XmlElement> parseSafely (const juce::String& text)
 {
-    if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
-        return nullptr;
-    return juce::parseXML (text);
+    return UntrustedXml::parse (text);
 }
 
 /** Lone LFs become CR LF; CR LF pairs and lone CRs stay as they are. */

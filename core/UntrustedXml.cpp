@@ -11,6 +11,14 @@ bool declaresDtdOrEntities (const juce::String& text)
     return text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY");
 }
 
+/** The framework's parser loops for ever on a processing instruction followed by text inside
+    an element: only a declaration ahead of everything else is taken. */
+bool hasLaterProcessingInstruction (const juce::String& text)
+{
+    const auto first = text.indexOf ("<?");
+    return first >= 0 && (first != text.indexOfChar ('<') || text.indexOf (first + 2, "<?") >= 0);
+}
+
 int countTags (const juce::String& text)
 {
     int tags = 0;
@@ -23,8 +31,12 @@ int countTags (const juce::String& text)
 
 std::unique_ptr<juce::XmlElement> UntrustedXml::parse (const juce::String& text)
 {
-    if (text.getNumBytesAsUTF8() > (size_t) maximumBytes || declaresDtdOrEntities (text)
-        || countTags (text) > maximumTags)
+    // A string made from broken UTF-8 (the clipboard hands over another program's bytes
+    // unchecked) makes the framework's parser and string code read past its end.
+    if (text.getNumBytesAsUTF8() > (size_t) maximumBytes
+        || ! juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), (int) text.getNumBytesAsUTF8()))
+        return {};
+    if (declaresDtdOrEntities (text) || hasLaterProcessingInstruction (text) || countTags (text) > maximumTags)
         return {};
 
     // The framework's parser returns what it has read when the text runs out inside the

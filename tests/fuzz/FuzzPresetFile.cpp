@@ -6,6 +6,12 @@
 #include "core/PresetFile.h"
 #include "core/VelmoraAudioProcessor.h"
 
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    fuzzProcessor(); // made here, its construction counts against no input's time limit
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     auto& processor = fuzzProcessor();

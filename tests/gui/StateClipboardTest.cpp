@@ -53,8 +53,13 @@ TEST_F (StateClipboard, PastingAnythingElseChangesNothing)
 {
     processor.byName ("Input")->setValueNotifyingHost (0.8f);
     const auto values = processor.values();
-    for (const auto* text : { "", "Hello", "<Velmora_SETTINGS Input=\"0.1\"", "<Other Input=\"0.1\"/>",
-             "<!DOCTYPE v [<!ENTITY e SYSTEM \"/etc/passwd\">]><Velmora_SETTINGS Input=\"0.1\" Preset=\"&e;\"/>" })
+    // The last two as another program may offer them: a processing instruction the framework's
+    // parser loops on, and bytes that are no UTF-8, taken unchecked from the window system.
+    for (const auto& text : std::initializer_list<juce::String> { "", "Hello", "<Velmora_SETTINGS Input=\"0.1\"",
+             "<Other Input=\"0.1\"/>",
+             "<!DOCTYPE v [<!ENTITY e SYSTEM \"/etc/passwd\">]><Velmora_SETTINGS Input=\"0.1\" Preset=\"&e;\"/>",
+             "<Velmora_SETTINGS Input=\"0.1\"><?p?>x</Velmora_SETTINGS>",
+             juce::String::fromUTF8 ("<Velmora_SETTINGS Input=\"0.1\" Preset=\"&\x89\x89\xff\xff\"/>") })
     {
         juce::SystemClipboard::copyTextToClipboard (text);
         EXPECT_FALSE (processor.stateStore.pasteStateFromClipboard()) << text;

@@ -313,6 +313,8 @@ INSTANTIATE_TEST_SUITE_P (Table, BadSettingsFile, ::testing::Values (
     BadFile { "empty", [] (auto& f) { f.create(); } },
     BadFile { "garbage", [] (auto& f) { text (f, "WindowSize=1.5 not xml at all"); } },
     BadFile { "cut off", [] (auto& f) { text (f, "<Velmora_GLOBAL_SETTINGS WindowSize=\"1.5\" Brigh"); } },
+    BadFile { "processing instruction before text", [] (auto& f) // the framework's parser loops for ever
+        { text (f, "<Velmora_GLOBAL_SETTINGS WindowSize=\"1.5\"><?p?>x</Velmora_GLOBAL_SETTINGS>"); } },
     BadFile { "binary", [] (auto& f) { const char bytes[] = { 0, 1, 2, (char) 0xff, (char) 0xfe, 0 }; f.replaceWithData (bytes, sizeof (bytes)); } },
     BadFile { "huge", [] (auto& f) {
         juce::String big ("<Velmora_GLOBAL_SETTINGS WindowSize=\"1.5\" Padding=\"");

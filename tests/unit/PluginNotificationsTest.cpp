@@ -154,6 +154,7 @@ INSTANTIATE_TEST_SUITE_P (Answers, NotificationsKeepTheCache, ::testing::Values 
     BadAnswer { "ContainsError", { 200, "<QuorvaneNews version=\"9.9\" id=\"error-1\"/>" } },
     BadAnswer { "NotXml", { 200, "this is no document" } },
     BadAnswer { "OtherRoot", { 200, "<Other version=\"9.9\"/>" } },
+    BadAnswer { "ProcessingInstructionBeforeText", { 200, "<QuorvaneNews version=\"9.9\" id=\"update-1\"><?p?>x</QuorvaneNews>" } },
     BadAnswer { "BrokenUtf8", { 200, "<QuorvaneNews version=\"9.9\xae:.\xa4\" id=\"update-1\"/>" } },
     BadAnswer { "Entities", { 200, "<!DOCTYPE x [<!ENTITY e SYSTEM \"/etc/passwd\">]><QuorvaneNews version=\"9.9\" id=\"&e;\"/>" } }),
     [] (const auto& info) { return std::string (info.param.name); });

@@ -109,6 +109,8 @@ INSTANTIATE_TEST_SUITE_P (Table, PresetFilesRefused, ::testing::Values (
     Refused { "CutOff", [] (const juce::File& r) { return put (r, "cut.qvp", goodText.substring (0, goodText.length() - 8)); } },
     Refused { "Entities", [] (const juce::File& r)
         { return put (r, "dtd.qvp", "<!DOCTYPE v [<!ENTITY e SYSTEM \"/etc/passwd\">]><Velmora_SETTINGS Preset=\"&e;\"/>"); } },
+    Refused { "ProcessingInstructionBeforeText", [] (const juce::File& r)
+        { return put (r, "pi.qvp", "<Velmora_SETTINGS Input=\"0.5\"><?p?>x</Velmora_SETTINGS>"); } },
     Refused { "TooLarge", [] (const juce::File& r)
         { return put (r, "big.qvp", "<Velmora_SETTINGS Input=\"0.5\" X=\"" + juce::String::repeatedString ("x", kestrel::UntrustedXml::maximumBytes) + "\"/>"); } },
     Refused { "DanglingLink", [] (const juce::File& r)

@@ -378,6 +378,16 @@ std::vector<std::pair<const char*, juce::MemoryBlock>> hostileBlocks()
     }
     blocks.emplace_back ("entities", withDtd);
 
+    const juce::String instruction = "<Velmora_SETTINGS Input=\"0.9\" Preset=\"/x.qvp\"><?p?>x</Velmora_SETTINGS>";
+    juce::MemoryBlock withInstruction;
+    {
+        juce::MemoryOutputStream out (withInstruction, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int) instruction.getNumBytesAsUTF8());
+        out.write (instruction.toRawUTF8(), instruction.getNumBytesAsUTF8());
+    }
+    blocks.emplace_back ("processing instruction before text", withInstruction);
+
     juce::String huge = "<Velmora_SETTINGS Version=\"1.3.5\" Preset=\"";
     huge += juce::String::repeatedString ("x", kestrel::UntrustedXml::maximumBytes);
     huge += "\"/>";
