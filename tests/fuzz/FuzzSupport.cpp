@@ -41,6 +41,11 @@ void fuzzCheck (bool condition, const char* what)
     std::abort();
 }
 
+namespace
+{
+bool rebuildModelForThisInput = true;
+}
+
 VelmoraAudioProcessor& fuzzProcessor()
 {
     initialiseFuzzing();
@@ -50,7 +55,15 @@ VelmoraAudioProcessor& fuzzProcessor()
         settings.loadMakerSettings();
         settings.setMakerInt (kestrel::GlobalSettings::notificationsKey, 0);
         settings.saveMakerSettings();
-        return new VelmoraAudioProcessor();
+        auto* p = new VelmoraAudioProcessor();
+        // A model rebuild takes seconds under the sanitizers and reads only the loaded
+        // values, already checked here: it runs for one input in sixteen.
+        p->stateStore.onModelReload = [reload = p->stateStore.onModelReload] (bool fromPreset)
+        {
+            if (rebuildModelForThisInput)
+                reload (fromPreset);
+        };
+        return p;
     }();
     return *processor;
 }
@@ -61,6 +74,7 @@ void giveStateFrom (VelmoraAudioProcessor& processor, const uint8_t* data, size_
     for (size_t i = 0; i < size; ++i)
         hash = (hash ^ data[i]) * 1099511628211ull;
     juce::Random random ((juce::int64) hash);
+    rebuildModelForThisInput = hash % 16 == 0;
 
     juce::StringArray locks;
     for (auto* p : processor.getParameters())

@@ -16,12 +16,13 @@ juce::File fuzzScratchFolder();
 void fuzzCheck (bool condition, const char* what);
 
 /** The run's one processor, made with the maker's news switch off (no target reaches the
-    network). */
+    network). Its model reload after a load runs only for the inputs giveStateFrom picks. */
 VelmoraAudioProcessor& fuzzProcessor();
 
 /** Every parameter, the lock list, the preset path and the editor flag to values drawn from
     the input's bytes: a refused load must keep whatever was there, and the same input
-    always meets the same state, so a finding replays on its own. */
+    always meets the same state, so a finding replays on its own. Picks one input in
+    sixteen, by its bytes, for the processor's model reload. */
 void giveStateFrom (VelmoraAudioProcessor& processor, const uint8_t* data, size_t size);
 
 /** What a load of refused input must leave as it was. */
