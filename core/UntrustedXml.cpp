@@ -1,5 +1,7 @@
 #include "core/UntrustedXml.h"
 
+#include <cstring>
+
 namespace kestrel
 {
 namespace
@@ -32,9 +34,11 @@ int countTags (const juce::String& text)
 std::unique_ptr<juce::XmlElement> UntrustedXml::parse (const juce::String& text)
 {
     // A string made from broken UTF-8 (the clipboard hands over another program's bytes
-    // unchecked) makes the framework's parser and string code read past its end.
-    if (text.getNumBytesAsUTF8() > (size_t) maximumBytes
-        || ! juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), (int) text.getNumBytesAsUTF8()))
+    // unchecked) makes the framework's parser and string code read past its end; its
+    // own length counts characters, which stop at the first broken one.
+    const auto* bytes = text.toRawUTF8();
+    const auto numBytes = std::strlen (bytes);
+    if (numBytes > (size_t) maximumBytes || ! juce::CharPointer_UTF8::isValidString (bytes, (int) numBytes))
         return {};
     if (declaresDtdOrEntities (text) || hasLaterProcessingInstruction (text) || countTags (text) > maximumTags)
         return {};

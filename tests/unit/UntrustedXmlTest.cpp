@@ -50,6 +50,7 @@ INSTANTIATE_TEST_SUITE_P (Table, UntrustedXmlTexts, ::testing::Values (
     Text { "ProcessingInstructionBeforeText", "<A><?p x?>text</A>", false }, // the framework's parser loops for ever
     Text { "BrokenUtf8", juce::String::fromUTF8 ("<A x=\"\xff\xfe\"/>"), false },
     Text { "BrokenUtf8InAnEntity", juce::String::fromUTF8 ("<A x=\"&\x89\x89\xff\xff\"/>"), false }, // read past the end
+    Text { "BrokenUtf8ReadAsTheEnd", juce::String::fromUTF8 ("<A x=\"1\"/>\xf0\xf0\xf0\xf0<A>"), false },
     Text { "ModestNesting", nested (100), true },
     Text { "DeepNesting", nested (50000), false },
     Text { "TooLong", "<A v=\"" + juce::String::repeatedString ("x", UntrustedXml::maximumBytes) + "\"/>", false }),
