@@ -21,6 +21,44 @@ bool hasLaterProcessingInstruction (const juce::String& text)
     return first >= 0 && (first != text.indexOfChar ('<') || text.indexOf (first + 2, "<?") >= 0);
 }
 
+bool isAnyOf (const juce::String& name, std::initializer_list<const char*> names)
+{
+    for (auto* n : names)
+        if (name.equalsIgnoreCase (n))
+            return true;
+    return false;
+}
+
+/** Only the predefined entities and references to a Unicode character are taken: the
+    framework's parser reads an unknown entity's name back as markup, past the end of the
+    string it keeps it in, and stores a reference beyond Unicode as broken UTF-8. */
+bool hasUnsafeEntityReference (const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        if (*p != '&')
+            continue;
+        juce::String name;
+        auto q = p + 1;
+        for (int n = 0; ! q.isEmpty() && *q != ';' && n < 12; ++q, ++n)
+            name += *q;
+        if (*q != ';')
+            return true;
+        if (isAnyOf (name, { "amp", "quot", "apos", "lt", "gt" }))
+            continue;
+        if (! name.startsWithChar ('#'))
+            return true;
+        const auto hex = name[1] == 'x' || name[1] == 'X';
+        const auto digits = name.substring (hex ? 2 : 1);
+        if (digits.isEmpty() || digits.length() > 8 || ! digits.containsOnly (hex ? "0123456789abcdefABCDEF" : "0123456789"))
+            return true;
+        const auto code = hex ? digits.getHexValue64() : digits.getLargeIntValue();
+        if (code <= 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+            return true;
+    }
+    return false;
+}
+
 int countTags (const juce::String& text)
 {
     int tags = 0;
@@ -40,7 +78,8 @@ std::unique_ptr<juce::XmlElement> UntrustedXml::parse (const juce::String& text)
     const auto numBytes = std::strlen (bytes);
     if (numBytes > (size_t) maximumBytes || ! juce::CharPointer_UTF8::isValidString (bytes, (int) numBytes))
         return {};
-    if (declaresDtdOrEntities (text) || hasLaterProcessingInstruction (text) || countTags (text) > maximumTags)
+    if (declaresDtdOrEntities (text) || hasLaterProcessingInstruction (text) || hasUnsafeEntityReference (text)
+        || countTags (text) > maximumTags)
         return {};
 
     // The framework's parser returns what it has read when the text runs out inside the

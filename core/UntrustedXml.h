@@ -9,8 +9,9 @@ namespace kestrel
 /** XML that comes from outside the program (host state, preset files, the clipboard,
     settings files, the news document).
     It is parsed from text only, so no document can make the parser open a file; a
-    document that is not valid UTF-8, declares a DTD or entities, holds a processing
-    instruction other than a leading declaration, is larger than maximumBytes or holds more
+    document that is not valid UTF-8, declares a DTD or entities, refers to an entity other
+    than the predefined ones and Unicode characters, holds a processing instruction other
+    than a leading declaration, is larger than maximumBytes or holds more
     than maximumTags tags (the framework's parser recurses per nesting level) is refused
     whole, as is one that ends before its document element does. */
 class UntrustedXml

@@ -42,6 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     processor.stateStore.copyStateToClipboard();
     const auto copied = juce::SystemClipboard::getTextFromClipboard();
+    giveStateFrom (processor, reinterpret_cast<const uint8_t*> (copied.toRawUTF8()), copied.getNumBytesAsUTF8());
+    processor.lockedParameters = after.locks;
+    processor.lockedParameterText = after.lockText;
+    processor.presetPath = after.presetPath;
     processor.stateStore.pasteStateFromClipboard();
     fuzzCheck (snapshotOf (processor) == after, "a copy of the pasted state pastes back to another state");
     processor.stateStore.copyStateToClipboard();

@@ -125,6 +125,7 @@ void checkHostStateRoundTrip (VelmoraAudioProcessor& processor)
     const auto before = snapshotOf (processor);
     juce::MemoryBlock saved, again;
     processor.getStateInformation (saved);
+    giveStateFrom (processor, static_cast<const uint8_t*> (saved.getData()), saved.getSize()); // a refusal shows
     processor.setStateInformation (saved.getData(), (int) saved.getSize());
     fuzzCheck (snapshotOf (processor) == before, "the saved host state loads back to another state");
     processor.getStateInformation (again);

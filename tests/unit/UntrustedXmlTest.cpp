@@ -50,6 +50,9 @@ INSTANTIATE_TEST_SUITE_P (Table, UntrustedXmlTexts, ::testing::Values (
     Text { "InternalEntities", "<!DOCTYPE A [<!ENTITY e \"x\">]><A v=\"&e;\"/>", false },
     Text { "ExternalEntity", "<!DOCTYPE A [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><A v=\"&e;\"/>", false },
     Text { "EntityWithoutDoctype", "<A><!ENTITY e \"x\"></A>", false },
+    Text { "PredefinedAndCharacterEntities", "<A x=\"&amp;&quot;&lt;&gt;&apos;&#13;&#x1F600;\"/>", true },
+    Text { "UnknownEntityReadAsMarkup", "<A>&<B x=\"1\"/>;</A>", false }, // the framework's parser adds a B, then overruns
+    Text { "CharacterBeyondUnicode", "<A x=\"&#99999999;\"/>", false },
     Text { "ProcessingInstructionBeforeText", "<A><?p x?>text</A>", false }, // the framework's parser loops for ever
     Text { "BrokenUtf8InAnEntity", juce::String::fromUTF8 ("<A x=\"&\x89\x89\xff\xff\"/>"), false }, // read past the end
     Text { "BrokenUtf8ReadAsTheEnd", juce::String::fromUTF8 ("<A x=\"1\"/>\xf0\xf0\xf0\xf0<A>"), false },
