@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto element = kestrel::UntrustedXml::parse (juce::SystemClipboard::getTextFromClipboard());
     const auto ours = element != nullptr && element->getTagName().equalsIgnoreCase (VelmoraState::tag());
 
-    processor.stateStore.pasteStateFromClipboard();
+    fuzzCheck (processor.stateStore.pasteStateFromClipboard() == ours, "a paste reports the other outcome");
     fuzzCheck (! processor.isSuspended(), "processing stays suspended after a paste");
     const auto after = snapshotOf (processor);
     if (! ours)
