@@ -7,10 +7,6 @@ namespace kestrel
 namespace
 {
 constexpr double inverseTanhOne = 1.31303528549933;
-
-// Type 2's normaliser sin (a) crosses zero at every multiple of pi within the amount range:
-// its magnitude is used, never below this, so the gain stays finite and the polarity kept.
-constexpr float smallestSineNormaliser = 0.1f;
 } // namespace
 
 DriveStage::DriveStage() noexcept
@@ -128,10 +124,8 @@ float DriveStage::normaliser (int mode, float a) noexcept
     {
         case 0: n = (float) tanhApprox (a); break;
         case 1: n = std::sinh (a); break;
-        case 2:
-            if (a == 0.0f)
-                return 1.0f;
-            return std::max (std::abs (std::sin (a)), smallestSineNormaliser);
+        // sin (a) changes sign at every multiple of pi; the tanhApprox around the curve bounds it
+        case 2: n = std::sin (a); break;
         case 3: return 1.0f;
         case 4: n = std::floor (a); break;
         case 5: n = std::round (a); break;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <cmath>
 #include <vector>
 
 using kestrel::DriveStage;
@@ -65,6 +66,8 @@ INSTANTIATE_TEST_SUITE_P (Table, DriveCurve, ::testing::Values (
     // type 2 near the level: 1.31303528549933 × tanhApprox (1)
     CurvePoint { 2, 0.3f, 1.0f, 1.000332f, true },
     CurvePoint { 2, 0.3f, 0.4f, 1.300751f, true },
+    // a = 6, sin (a) < 0: below the split's threshold a small input turns over
+    CurvePoint { 2, 0.5f, -0.1f, 0.583638f, false },
     CurvePoint { 1, 0.25f, -0.2f, -0.0147096f, true },
     // type 3 is not normalised: the amount 10 x² + 1 scales the input
     CurvePoint { 3, 0.5f, 0.2f, 0.7f, true },
@@ -115,30 +118,62 @@ TEST (DriveStage, SinhWithZeroAmountIsSilent)
     EXPECT_EQ (DriveStage::normaliser (4, 0.5f), 1.0f); // floor 0 falls back to 1
 }
 
-// sin (a) crosses zero at every multiple of pi within type 2's amounts 1 … 21: the literal
-// normaliser gives an unbounded gain there and inverts the curve between 2k pi - pi and 2k pi.
-class DriveSineNormaliser : public ::testing::TestWithParam<float> {};
+// Type 2's amounts 1 … 21 cross sin (a) = 0 at every multiple of pi, where the normaliser is tiny
+// or negative: an input of 1 still comes out at tanhApprox (lv) / tanh (1), and the tanhApprox
+// bounds every other input.
+struct SineDrive { float amount, level; };
+class DriveSineCurve : public ::testing::TestWithParam<SineDrive> {};
 
-TEST_P (DriveSineNormaliser, KeepsPolarityAndAFiniteGain)
+TEST_P (DriveSineCurve, UnitInputComesOutNearTheLevelAndEveryOutputIsBounded)
 {
-    const auto a = GetParam();
-    const auto n = DriveStage::normaliser (2, a);
-    EXPECT_GE (n, 0.1f);
-    const auto s = 1.0f / n;
-    const auto small = DriveStage::shape (2, 0.001f, a, s);
-    EXPECT_GT (small, 0.0f) << a;
-    EXPECT_LT (small / 0.001f, a * 10.0f * 1.32f) << a;
-    EXPECT_LT (-DriveStage::shape (2, -0.001f, a, s), a * 10.0f * 1.32f * 0.001f);
+    const auto [a, lv] = GetParam();
+    auto d = stage (2, 2, 0.0f);
+    d.amountA.setCurrentAndTargetValue (a);
+    d.amountB.setCurrentAndTargetValue (a);
+    d.setLevel (lv, true);
+
+    const auto one = shapeOne (d, 1.0f);
+    ASSERT_TRUE (std::isfinite (one)) << a;
+    EXPECT_EQ (one > 0.0f, lv > 0.0f) << a;
+    EXPECT_NEAR (one, lv, 0.05f * std::abs (lv)) << a;
+
+    // the stage's guard would hide a runaway value: look at the curve itself
+    const auto s = lv / DriveStage::normaliser (2, a);
+    for (float v = -4.0f; v <= 4.0f; v += 1.0f / 128.0f)
+    {
+        const auto y = DriveStage::shape (2, v, a, s);
+        ASSERT_TRUE (std::isfinite (y)) << a << " " << v;
+        ASSERT_LE (std::abs (y), 7.9f) << a << " " << v;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, DriveSineNormaliser, ::testing::Values (
-    juce::MathConstants<float>::pi, juce::MathConstants<float>::pi + 1.0e-6f, 6.0f,
-    juce::MathConstants<float>::twoPi, 3.0f * juce::MathConstants<float>::pi - 1.0e-6f, 4.5f, 20.0f));
-
-TEST (DriveStage, SineNormaliserUnchangedWhereItIsSound)
+std::vector<SineDrive> sineDrives()
 {
-    for (float a : { 1.0f, 2.8f, 8.442f, 14.778f })
+    std::vector<float> amounts;
+    for (float x = 0.0f; x <= 1.0f; x += 0.05f)
+        amounts.push_back (20.0f * x * x + 1.0f);
+    amounts.push_back (6.0f);   // curve B of two split models
+    amounts.push_back (8.442f); // their curve A
+    for (int k = 1; k <= 6; ++k)
+    {
+        const auto zero = (float) k * juce::MathConstants<float>::pi;
+        for (auto a : { std::nextafter (zero, 0.0f), zero, std::nextafter (zero, 100.0f), zero + 1.0e-3f })
+            amounts.push_back (a);
+    }
+    std::vector<SineDrive> rows;
+    for (auto a : amounts)
+        for (auto lv : { 1.0f, 0.92f, -1.0f })
+            rows.push_back ({ a, lv });
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, DriveSineCurve, ::testing::ValuesIn (sineDrives()));
+
+TEST (DriveStage, SineNormaliserIsTheSineOfTheAmount)
+{
+    for (float a : { 1.0f, 2.8f, 4.5f, 6.0f, 8.442f, 14.778f, 20.0f })
         EXPECT_EQ (DriveStage::normaliser (2, a), std::sin (a)) << a;
+    EXPECT_EQ (DriveStage::normaliser (2, 0.0f), 1.0f);
 }
 
 TEST (DriveStage, SweepThroughASineZeroHasNoBurst)
@@ -152,10 +187,6 @@ TEST (DriveStage, SweepThroughASineZeroHasNoBurst)
         const auto x = 0.05f * std::sin ((float) i * 0.3f);
         const auto y = shapeOne (d, x);
         peak = std::max (peak, std::abs (y));
-        if (x > 0.01f)
-        {
-            EXPECT_GT (y, 0.0f) << i;
-        }
     }
     EXPECT_LT (peak, 1.33f);
 }
