@@ -275,7 +275,7 @@ void VelmoraAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
     reset();
     applyPendingChanges();
     parametersChanged = false;
-    prepared = true;
+    prepared.store (true, std::memory_order_release);
 }
 
 void VelmoraAudioProcessor::releaseResources() {}
@@ -304,6 +304,10 @@ void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     for (auto ch = juce::jmin (ins, 2); ch < juce::jmin (outs, channels); ++ch)
         buffer.clear (ch, 0, numSamples);
+
+    // Before the first preparation the internal buffers have no storage: the input goes back.
+    if (! prepared.load (std::memory_order_acquire))
+        return;
 
     if (++blockCounter > 100)
         blockCounter = 1;

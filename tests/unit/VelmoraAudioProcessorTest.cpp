@@ -132,6 +132,29 @@ INSTANTIATE_TEST_SUITE_P (Table, VelmoraLayouts, ::testing::Values (ChannelLayou
                                                                     ChannelLayout { "MonoToStereo", 1, 2 }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
+// Some hosts send a block before any preparation: the input comes back (extra outputs silent).
+class VelmoraUnprepared : public ::testing::TestWithParam<ChannelLayout> {};
+
+TEST_P (VelmoraUnprepared, ABlockBeforePreparationReturnsTheInput)
+{
+    const auto l = GetParam();
+    VelmoraAudioProcessor processor;
+    processor.setPlayConfigDetails (l.ins, l.outs, rate, 256);
+    const auto input = testSignal (std::max (l.ins, l.outs), 256);
+    auto audio = input;
+    juce::MidiBuffer midi;
+    processor.processBlock (audio, midi);
+    for (int ch = 0; ch < l.ins; ++ch)
+        EXPECT_EQ (maxAbsDifference (audio, ch, input, ch), 0.0f) << ch;
+    for (int ch = l.ins; ch < l.outs; ++ch)
+        EXPECT_EQ (audio.getMagnitude (ch, 0, 256), 0.0f) << ch;
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, VelmoraUnprepared, ::testing::Values (ChannelLayout { "MonoToMono", 1, 1 },
+                                                                       ChannelLayout { "MonoToStereo", 1, 2 },
+                                                                       ChannelLayout { "StereoToStereo", 2, 2 }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
 // Announced 256, sent 4096 in one call: the same as 16 calls of 256, nothing overflows.
 TEST (VelmoraAudioProcessor, BlocksLongerThanAnnouncedAreProcessedInPieces)
 {
