@@ -29,15 +29,12 @@ NotificationList::NotificationEntry::NotificationEntry()
     content.setWordWrap (juce::AttributedString::byWord);
 }
 
-void NotificationList::NotificationEntry::setContent (const juce::String& title, const juce::String& text,
+void NotificationList::NotificationEntry::setContent (const juce::String& newTitle, const juce::String& newText,
                                                       const juce::String& newLink, const juce::String& kind)
 {
-    content.clear();
-    content.append (title + "\n", juce::Font (juce::Font::getDefaultSansSerifFontName(), 14.0f, juce::Font::bold),
-                    juce::Colour (textColour));
-    content.append (text + "\n", juce::Font (14.0f), juce::Colour (textColour));
-    content.setJustification (juce::Justification::left);
-    content.setWordWrap (juce::AttributedString::byWord);
+    title = newTitle;
+    text = newText;
+    buildContent();
 
     link = newLink;
     setMouseCursor (isRealLink (link) ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
@@ -56,13 +53,46 @@ void NotificationList::NotificationEntry::setContent (const juce::String& title,
     repaint();
 }
 
+void NotificationList::NotificationEntry::buildContent()
+{
+    // A font made by name or size resolves through the default look-and-feel, not the panel's.
+    auto& lookAndFeel = getLookAndFeel();
+    const auto resolved = [&lookAndFeel] (const juce::Font& f)
+    { return juce::Font (lookAndFeel.getTypefaceForFont (f)).withHeight (f.getHeight()); };
+
+    content.clear();
+    content.append (title + "\n", resolved (juce::Font (juce::Font::getDefaultSansSerifFontName(), 14.0f, juce::Font::bold)),
+                    juce::Colour (textColour));
+    content.append (text + "\n", resolved (juce::Font (14.0f)), juce::Colour (textColour));
+    content.setJustification (juce::Justification::left);
+    content.setWordWrap (juce::AttributedString::byWord);
+}
+
+void NotificationList::NotificationEntry::lookAndFeelChanged()
+{
+    if (content.getNumAttributes() > 0)
+    {
+        buildContent();
+        repaint();
+    }
+}
+
+void NotificationList::NotificationEntry::parentHierarchyChanged()
+{
+    if (content.getNumAttributes() > 0)
+    {
+        buildContent();
+        repaint();
+    }
+}
+
 void NotificationList::NotificationEntry::paint (juce::Graphics& g)
 {
     const auto w = getWidth(), h = getHeight();
     if (hovered)
     {
         const auto base = findColour (juce::PopupMenu::highlightedBackgroundColourId);
-        const auto lighten = [] (juce::uint8 c) { return (juce::uint8) (255 - (int) ((255 - c) * 0.9259259)); };
+        const auto lighten = [] (juce::uint8 c) { return (juce::uint8) (255.0 - (255 - c) * 0.9259259); };
         g.setColour (juce::Colour (lighten (base.getRed()), lighten (base.getGreen()), lighten (base.getBlue()), (juce::uint8) 242));
         g.fillRoundedRectangle (0.0f, 0.0f, (float) w, (float) (h - 6), 9.0f);
     }

@@ -22,6 +22,8 @@ public:
         void mouseEnter (const juce::MouseEvent&) override;
         void mouseExit (const juce::MouseEvent&) override;
         void mouseDown (const juce::MouseEvent&) override;
+        void lookAndFeelChanged() override;
+        void parentHierarchyChanged() override;
 
         bool isLast = true;
         bool hovered = false;
@@ -36,6 +38,11 @@ public:
         std::function<void (const juce::String&)> openLink;
 
     private:
+        /** Fills `content` in the typefaces of the look-and-feel the row now has. */
+        void buildContent();
+
+        juce::String title, text;
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NotificationEntry)
     };
 
