@@ -698,19 +698,44 @@ bool VelmoraAudioProcessor::beginRebuild (bool wait)
     return true;
 }
 
+namespace
+{
+/** Ends a rebuild on every way out, an exception included; one that did not finish leaves no
+    model recorded as built, so the next rebuild loads it again. */
+struct RebuildRelease
+{
+    std::atomic<bool>& running;
+    std::atomic<int>& builtModel;
+    std::atomic<int>& builtSlot;
+    bool finished = false;
+
+    ~RebuildRelease()
+    {
+        if (! finished)
+        {
+            builtModel = -1;
+            builtSlot = -1;
+        }
+        running.store (false, std::memory_order_release);
+    }
+};
+} // namespace
+
 void VelmoraAudioProcessor::rebuildEngines (int m)
 {
     beginRebuild (true);
+    RebuildRelease release { rebuildRunning, builtModelIndex, builtEngineSlot };
     rebuildWhileHeld (m);
-    rebuildRunning.store (false, std::memory_order_release);
+    release.finished = true;
 }
 
 bool VelmoraAudioProcessor::tryRebuildEngines (int m)
 {
     if (! beginRebuild (false))
         return false;
+    RebuildRelease release { rebuildRunning, builtModelIndex, builtEngineSlot };
     rebuildWhileHeld (m);
-    rebuildRunning.store (false, std::memory_order_release);
+    release.finished = true;
     return true;
 }
 

@@ -53,23 +53,31 @@ ConvolverEngine::ConvolverEngine() : juce::Thread ("ConvolverEngineParameters")
 
 ConvolverEngine::~ConvolverEngine()
 {
-    if (isThreadRunning())
-        stopRebuild (3000);
+    // A rebuild is never killed: it ends at its next check, and the members it uses stay
+    // until it has.
+    if (isThreadRunning() && ! stopRebuild (3000))
+        waitForThreadToExit (-1);
 }
 
-void ConvolverEngine::stopRebuild (int timeoutMs) noexcept
+bool ConvolverEngine::stopRebuild (int timeoutMs) noexcept
 {
-    if (stopThread (timeoutMs))
-        return;
-    // The stop had to kill the rebuild. Its convolvers are swapped in whole, so the installed
-    // pair is consistent either way; what it held must not stay held for good.
-    if (rebuildHoldsBusy.exchange (false))
-    {
-        installing.store (false);
-        irReady.store (true);
-        busy.store (false);
-    }
-    progress.store (10.0);
+    // Killing the thread would cancel it wherever it stands (a destructor included) and let
+    // the next one start beside it. Instead it is told to stop, discards what it built, and
+    // counts as running until it has ended.
+    rebuildGeneration.fetch_add (1);
+    signalThreadShouldExit();
+    notify();
+    const bool ended = waitForThreadToExit (timeoutMs);
+    if (ended)
+        progress.store (10.0);
+    return ended;
+}
+
+bool ConvolverEngine::rebuildStopped (unsigned generation) const noexcept
+{
+    if (rebuildGeneration.load() != generation)
+        return true;
+    return getThreadId() == juce::Thread::getCurrentThreadId() && threadShouldExit();
 }
 
 //==============================================================================
@@ -102,7 +110,6 @@ void ConvolverEngine::finishLoad (bool ownsBusy) noexcept
     if (ownsBusy)
     {
         irReady.store (true);
-        rebuildHoldsBusy.store (false);
         busy.store (false);
     }
     progress.store (10.0);
@@ -129,10 +136,16 @@ bool ConvolverEngine::beginInstall() noexcept
 
 void ConvolverEngine::endInstall() noexcept { installing.store (false, std::memory_order_release); }
 
-bool ConvolverEngine::install (std::unique_ptr<Convolver> left, std::unique_ptr<Convolver> right, juce::AudioBuffer<float>& prepared)
+bool ConvolverEngine::install (std::unique_ptr<Convolver> left, std::unique_ptr<Convolver> right,
+                               juce::AudioBuffer<float>& prepared, std::optional<unsigned> generation)
 {
     if (! beginInstall())
         return false;
+    if (generation && rebuildStopped (*generation))
+    {
+        endInstall(); // a stopped rebuild's result is never installed
+        return false;
+    }
     leftConvolver.swap (left);
     rightConvolver.swap (right);
     {
@@ -150,11 +163,32 @@ void ConvolverEngine::copyPreparedIr (juce::AudioBuffer<float>& destination) con
 }
 
 //==============================================================================
+void ConvolverEngine::releaseAfterFailure() noexcept
+{
+    // Only the holder of `busy` installs, so the install flag is this operation's too.
+    installing.store (false);
+    irReady.store (true);
+    progress.store (10.0);
+    busy.store (false);
+}
+
 bool ConvolverEngine::loadFromMemory (const void* data, size_t numBytes, double hostRate, double hostBlock, float gain)
 {
     if (! waitWhileBusy())
         return false;
+    try
+    {
+        return loadWhileBusy (data, numBytes, hostRate, hostBlock, gain);
+    }
+    catch (...)
+    {
+        releaseAfterFailure(); // an allocation failed: the next load must still get `busy`
+        throw;
+    }
+}
 
+bool ConvolverEngine::loadWhileBusy (const void* data, size_t numBytes, double hostRate, double hostBlock, float gain)
+{
     reader.reset (formatManager.createReaderFor (std::make_unique<juce::MemoryInputStream> (data, numBytes, false)));
 
     const bool readable = reader != nullptr && reader->numChannels > 0 && reader->lengthInSamples > 0
@@ -179,7 +213,15 @@ bool ConvolverEngine::prepare (const juce::AudioBuffer<float>& buffer, double ir
 {
     if (! waitWhileBusy())
         return false;
-    return prepareWhileBusy (buffer, irRate, hostRate, hostBlock, gain);
+    try
+    {
+        return prepareWhileBusy (buffer, irRate, hostRate, hostBlock, gain);
+    }
+    catch (...)
+    {
+        releaseAfterFailure();
+        throw;
+    }
 }
 
 bool ConvolverEngine::prepareWhileBusy (const juce::AudioBuffer<float>& buffer, double r, double fs, double b, float g)
@@ -353,11 +395,13 @@ void ConvolverEngine::setParameters (float gain, float pitch, float start, float
 
 bool ConvolverEngine::loadImpulseResponse()
 {
+    // Any stop from here on makes this rebuild give up, on whichever thread it runs.
+    const auto generation = rebuildGeneration.load();
     loadStartMs.store (nowMs());
     progress.store (0.5);
 
-    // An exit request before `busy` is ours still lets the audio side fade back in.
-    if (threadShouldExit())
+    // A stop before `busy` is ours still lets the audio side fade back in.
+    if (rebuildStopped (generation))
     {
         irReady.store (true);
         finishLoad (false);
@@ -365,14 +409,24 @@ bool ConvolverEngine::loadImpulseResponse()
     }
     if (! waitWhileBusy())
     {
-        if (threadShouldExit())
+        if (rebuildStopped (generation))
             irReady.store (true);
         finishLoad (false);
         return false;
     }
-    if (getThreadId() == juce::Thread::getCurrentThreadId())
-        rebuildHoldsBusy.store (true);
+    try
+    {
+        return rebuildWhileBusy (generation);
+    }
+    catch (...)
+    {
+        finishLoad (true); // an allocation failed: the response in use stays
+        return false;
+    }
+}
 
+bool ConvolverEngine::rebuildWhileBusy (unsigned generation)
+{
     irReady.store (false);
     auto abandon = [this]
     {
@@ -412,7 +466,7 @@ bool ConvolverEngine::loadImpulseResponse()
         trimmed.copyFrom (1, 0, sourceIr, 1, first, count);
 
     progress.store (1.0);
-    if (threadShouldExit())
+    if (rebuildStopped (generation))
         return abandon();
 
     juce::AudioBuffer<float> pitched;
@@ -437,13 +491,13 @@ bool ConvolverEngine::loadImpulseResponse()
     }
 
     progress.store (2.0);
-    if (threadShouldExit())
+    if (rebuildStopped (generation))
         return abandon();
 
     progress.store (3.0);
     fadeCurves.applyFadeCurves (pitched, pitched.getNumSamples());
 
-    if (threadShouldExit())
+    if (rebuildStopped (generation))
         return abandon();
     progress.store (4.0);
     juce::AudioBuffer<float> prepared;
@@ -454,12 +508,12 @@ bool ConvolverEngine::loadImpulseResponse()
         prepared.applyGain ((float) gain);
     progress.store (6.0);
     progress.store (7.0);
-    if (threadShouldExit())
+    if (rebuildStopped (generation))
         return abandon();
 
     progress.store (8.0);
     preparedSeconds.store ((double) prepared.getNumSamples() / sampleRate.load());
-    if (threadShouldExit())
+    if (rebuildStopped (generation))
         return abandon();
 
     // Built aside and swapped in whole, so a stop at any point leaves a consistent pair.
@@ -470,15 +524,14 @@ bool ConvolverEngine::loadImpulseResponse()
     right->init ((size_t) headBlockSize, (size_t) tailBlockSize,
                  prepared.getReadPointer (prepared.getNumChannels() >= 2 && channelCount >= 2 ? 1 : 0), preparedLength);
 
-    if (threadShouldExit())
+    if (rebuildStopped (generation))
         return abandon();
 
-    if (! install (std::move (left), std::move (right), prepared))
+    if (! install (std::move (left), std::move (right), prepared, generation))
         return abandon();
     progress.store (9.0);
     loaded.store (true);
     irReady.store (true);
-    rebuildHoldsBusy.store (false);
     busy.store (false);
     sendChangeMessage();
     lastLoadMs.store (nowMs() - loadStartMs.load());

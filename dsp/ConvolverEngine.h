@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace kestrel
 {
@@ -117,13 +118,19 @@ private:
     void run() override;
 
     bool waitWhileBusy();
-    void stopRebuild (int timeoutMs) noexcept;
+    /** Tells a running rebuild to stop and waits up to timeoutMs; true once it has ended. */
+    bool stopRebuild (int timeoutMs) noexcept;
+    bool rebuildStopped (unsigned generation) const noexcept;
     void finishLoad (bool ownsBusy) noexcept;
+    void releaseAfterFailure() noexcept;
+    bool loadWhileBusy (const void* data, size_t numBytes, double hostSampleRate, double hostBlockSize, float gain);
+    bool rebuildWhileBusy (unsigned generation);
     bool prepareWhileBusy (const juce::AudioBuffer<float>& buffer, double irRate, double hostSampleRate,
                            double hostBlockSize, float gain);
     void resampleToHostRate (const juce::AudioBuffer<float>& source, double sourceRate,
                              juce::AudioBuffer<float>& destination, double destinationRate);
-    bool install (std::unique_ptr<Convolver> left, std::unique_ptr<Convolver> right, juce::AudioBuffer<float>& prepared);
+    bool install (std::unique_ptr<Convolver> left, std::unique_ptr<Convolver> right, juce::AudioBuffer<float>& prepared,
+                  std::optional<unsigned> generation = {});
 
     void advanceLoadState() noexcept KESTREL_REALTIME;
     void updateReloadCountdown (int n) noexcept KESTREL_REALTIME;
@@ -138,7 +145,7 @@ private:
     bool beginInstall() noexcept;
     void endInstall() noexcept;
     std::atomic<bool> audioActive { false };
-    std::atomic<bool> rebuildHoldsBusy { false }; // the engine's thread holds `busy`
+    std::atomic<unsigned> rebuildGeneration { 0 }; // one more at every stop
     std::atomic<bool> installing { false };
 
     mutable juce::SpinLock preparedIrLock; // loaders, copyPreparedIr() and createConvolvers()

@@ -11,6 +11,7 @@ namespace
 thread_local long allocations = 0;
 thread_local long deallocations = 0;
 thread_local long locks = 0;
+thread_local bool failNext = false;
 
 void release (void* p) noexcept
 {
@@ -21,6 +22,11 @@ void release (void* p) noexcept
 
 void* allocate (std::size_t size)
 {
+    if (failNext)
+    {
+        failNext = false;
+        throw std::bad_alloc();
+    }
     ++allocations;
     if (auto* p = std::malloc (size == 0 ? 1 : size))
         return p;
@@ -41,6 +47,7 @@ void* allocateAligned (std::size_t size, std::align_val_t alignment)
 long velmora::test::allocationsOnThisThread() noexcept { return allocations; }
 long velmora::test::deallocationsOnThisThread() noexcept { return deallocations; }
 long velmora::test::locksOnThisThread() noexcept { return locks; }
+void velmora::test::failNextAllocationOnThisThread (bool fail) noexcept { failNext = fail; }
 
 // The binary links with --wrap=pthread_mutex_lock: every lock taken by our code or the
 // framework's comes through here.

@@ -9,6 +9,17 @@ long deallocationsOnThisThread() noexcept;
 /** pthread_mutex_lock calls on the calling thread (the test binary wraps it at link time). */
 long locksOnThisThread() noexcept;
 
+/** Makes the calling thread's next operator new throw std::bad_alloc, as an exhausted heap would. */
+void failNextAllocationOnThisThread (bool fail) noexcept;
+
+/** While alive, the next operator new on the calling thread throws. */
+class NextAllocationFails
+{
+public:
+    NextAllocationFails() noexcept { failNextAllocationOnThisThread (true); }
+    ~NextAllocationFails() { failNextAllocationOnThisThread (false); }
+};
+
 class AllocationCounter
 {
 public:

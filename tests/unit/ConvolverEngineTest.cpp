@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <pthread.h>
+#include <sched.h>
 
 namespace vt = velmora::test;
 using kestrel::ConvolverEngine;
@@ -397,6 +400,62 @@ std::vector<float> playThroughRebuild (ConvolverEngine& e, int maxBlocks, std::v
             break;
     }
     return out;
+}
+
+// Parks a thread inside a signal handler until released: a rebuild that outlasts any stop's
+// wait, at a point where it holds no lock.
+std::atomic<bool> parkedThreadHeld { false };
+std::atomic<bool> parkedThreadArrived { false };
+
+void parkThisThread (int)
+{
+    parkedThreadArrived = true;
+    while (parkedThreadHeld.load())
+        sched_yield();
+}
+
+TEST (ConvolverEngine, AStopThatOutlastsItsWaitLetsTheRebuildEndBeforeTheNextStarts)
+{
+    ConvolverEngine e;
+    ASSERT_TRUE (e.prepare (noiseBuffer (2, 3000, 22, 0.05f), 48000.0, 48000.0, 64, 1.0f));
+    e.setParameters (1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.5f, 1.0f, 0.5f, true);
+    e.reloadCountdown = ConvolverEngine::disarmed;
+
+    // The rebuild waits for `busy`, held here as another load would, and is parked there.
+    struct sigaction action {}, previous {};
+    action.sa_handler = parkThisThread;
+    sigemptyset (&action.sa_mask);
+    ASSERT_EQ (sigaction (SIGUSR2, &action, &previous), 0);
+    e.busy = true;
+    e.loadState = 2;
+    ASSERT_TRUE (e.startThread());
+    while (e.progress.load() != 0.5)
+        juce::Thread::yield();
+    parkedThreadHeld = true;
+    parkedThreadArrived = false;
+    ASSERT_EQ (pthread_kill ((pthread_t) e.getThreadId(), SIGUSR2), 0);
+    while (! parkedThreadArrived.load())
+        juce::Thread::yield();
+
+    // A new request: the block stops the rebuild, waiting 500 ms in vain.
+    e.loadState = 0;
+    juce::AudioBuffer<float> block (2, 64);
+    block.clear();
+    e.process (block, 64);
+    EXPECT_TRUE (e.isThreadRunning());
+    // Past the fade-out, the next rebuild still waits for the stopped one to end.
+    for (int b = 0; b < 40; ++b)
+        e.process (block, 64);
+    EXPECT_EQ (e.loadState.load(), 1);
+    EXPECT_TRUE (e.busy.load());
+
+    parkedThreadHeld = false;
+    e.busy = false;
+    playThroughRebuild (e, 20000);
+    sigaction (SIGUSR2, &previous, nullptr);
+    EXPECT_EQ (e.loadState.load(), -1);
+    EXPECT_FALSE (e.busy.load());
+    EXPECT_EQ (preparedOf (e).getNumSamples(), (int) std::ceil (3000 * (1.0 + 14.0 * 0.25))); // the new rebuild's
 }
 
 TEST (ConvolverEngineAudio, EditFadesOutHoldsSilentAndFadesBackIn)

@@ -756,6 +756,21 @@ TEST (VelmoraAudioProcessor, ARateChangeRebuildsTheSpringEnginesAtTheNewRate)
     EXPECT_NEAR (seconds[1], seconds[2], 1.0e-3);
 }
 
+TEST (VelmoraAudioProcessor, ARebuildThatThrowsLeavesTheNextOneFree)
+{
+    Prepared p;
+    auto& v = p.processor;
+    const auto m = (v.modelIndex.load() + 1) % v.getModelCount();
+    {
+        const velmora::test::NextAllocationFails heapExhausted;
+        EXPECT_THROW (v.rebuildEngines (m), std::bad_alloc);
+    }
+    ASSERT_TRUE (v.tryRebuildEngines (m));
+    EXPECT_EQ (v.builtModelIndex.load(), m);
+    EXPECT_TRUE (v.springEngines[v.engineSlot.load()].loaded.load());
+    EXPECT_FALSE (v.springEngines[v.engineSlot.load()].busy.load());
+}
+
 struct TailSize
 {
     int size, minimumTail;
