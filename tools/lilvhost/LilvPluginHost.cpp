@@ -2,6 +2,7 @@
 
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/patch/patch.h>
 #include <lv2/resize-port/resize-port.h>
@@ -267,8 +268,6 @@ int LilvPluginHost::latencySamples() const
 
 bool LilvPluginHost::setPathParameter (const std::string& propertyUri, const std::string& path)
 {
-    if (controlAtomInput < 0)
-        return false;
     std::vector<uint64_t> message ((path.size() + 256) / 8);
     LV2_Atom_Forge forge;
     lv2_atom_forge_init (&forge, &map);
@@ -280,8 +279,46 @@ bool LilvPluginHost::setPathParameter (const std::string& propertyUri, const std
     lv2_atom_forge_key (&forge, urid (LV2_PATCH__value));
     lv2_atom_forge_path (&forge, path.c_str(), (uint32_t) path.size());
     lv2_atom_forge_pop (&forge, &frame);
-    const auto* atom = reinterpret_cast<const LV2_Atom*> (message.data());
+    return queueEvent (reinterpret_cast<const LV2_Atom*> (message.data()));
+}
 
+bool LilvPluginHost::setFloatParameter (const std::string& propertyUri, float value)
+{
+    std::vector<uint64_t> message (32);
+    LV2_Atom_Forge forge;
+    lv2_atom_forge_init (&forge, &map);
+    lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (message.data()), message.size() * 8);
+    LV2_Atom_Forge_Frame frame;
+    lv2_atom_forge_object (&forge, &frame, 0, urid (LV2_PATCH__Set));
+    lv2_atom_forge_key (&forge, urid (LV2_PATCH__property));
+    lv2_atom_forge_urid (&forge, urid (propertyUri.c_str()));
+    lv2_atom_forge_key (&forge, urid (LV2_PATCH__value));
+    lv2_atom_forge_float (&forge, value);
+    lv2_atom_forge_pop (&forge, &frame);
+    return queueEvent (reinterpret_cast<const LV2_Atom*> (message.data()));
+}
+
+bool LilvPluginHost::requestParameter (const std::string& propertyUri)
+{
+    std::vector<uint64_t> message (32);
+    LV2_Atom_Forge forge;
+    lv2_atom_forge_init (&forge, &map);
+    lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (message.data()), message.size() * 8);
+    LV2_Atom_Forge_Frame frame;
+    lv2_atom_forge_object (&forge, &frame, 0, urid (LV2_PATCH__Get));
+    if (! propertyUri.empty())
+    {
+        lv2_atom_forge_key (&forge, urid (LV2_PATCH__property));
+        lv2_atom_forge_urid (&forge, urid (propertyUri.c_str()));
+    }
+    lv2_atom_forge_pop (&forge, &frame);
+    return queueEvent (reinterpret_cast<const LV2_Atom*> (message.data()));
+}
+
+bool LilvPluginHost::queueEvent (const LV2_Atom* atom)
+{
+    if (controlAtomInput < 0)
+        return false;
     // One event at frame 0: the time stamp, then the atom, padded to 8 bytes.
     const size_t eventBytes = sizeof (int64_t) + lv2_atom_pad_size (sizeof (LV2_Atom) + atom->size);
     const auto capacity = atomIn[(size_t) controlAtomInput].capacity() - sizeof (LV2_Atom_Sequence);
@@ -296,16 +333,55 @@ bool LilvPluginHost::setPathParameter (const std::string& propertyUri, const std
     return true;
 }
 
+void LilvPluginHost::readNotifications()
+{
+    sent.clear();
+    const auto objectType = urid (LV2_ATOM__Object), floatType = urid (LV2_ATOM__Float), uridType = urid (LV2_ATOM__URID);
+    const auto set = urid (LV2_PATCH__Set), property = urid (LV2_PATCH__property), value = urid (LV2_PATCH__value);
+    for (auto& buffer : atomOut)
+    {
+        const auto* seq = reinterpret_cast<const LV2_Atom_Sequence*> (buffer.storage.data());
+        if (seq->atom.type != sequenceType || seq->atom.size + sizeof (LV2_Atom) > buffer.capacity())
+            continue;
+        LV2_ATOM_SEQUENCE_FOREACH (seq, event)
+        {
+            if (event->body.type != objectType)
+                continue;
+            const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+            if (object->body.otype != set)
+                continue;
+            const LV2_Atom* key = nullptr;
+            const LV2_Atom* x = nullptr;
+            lv2_atom_object_get (object, property, &key, value, &x, 0);
+            if (key != nullptr && key->type == uridType && x != nullptr && x->type == floatType)
+                if (const char* name = unmapUri (this, reinterpret_cast<const LV2_Atom_URID*> (key)->body))
+                    sent.push_back ({ name, reinterpret_cast<const LV2_Atom_Float*> (x)->body });
+        }
+    }
+}
+
 const void* LilvPluginHost::retrieve (LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags)
 {
     auto* host = static_cast<LilvPluginHost*> (handle);
-    const auto it = host->restoredPaths.find (key);
-    if (it == host->restoredPaths.end())
+    const auto it = host->restoredProperties.find (key);
+    if (it == host->restoredProperties.end())
         return nullptr;
-    *size = it->second.size() + 1;
-    *type = host->urid (LV2_ATOM__Path);
+    *size = it->second.second.size();
+    *type = it->second.first;
     *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
-    return it->second.c_str();
+    return it->second.second.data();
+}
+
+LV2_State_Status LilvPluginHost::store (LV2_State_Handle handle, uint32_t key, const void* value, size_t size, uint32_t type, uint32_t)
+{
+    auto* host = static_cast<LilvPluginHost*> (handle);
+    const auto* bytes = static_cast<const uint8_t*> (value);
+    const char* keyUri = unmapUri (host, key);
+    const char* typeUri = unmapUri (host, type);
+    if (keyUri == nullptr || typeUri == nullptr)
+        return LV2_STATE_ERR_UNKNOWN;
+    host->savedProperties.push_back ({ keyUri, typeUri, std::vector<uint8_t> (bytes, bytes + size) });
+    return LV2_STATE_SUCCESS;
 }
 
 // Paths are stored as they are: the files are absolute and outside any session folder.
@@ -315,13 +391,21 @@ void LilvPluginHost::freePath (LV2_State_Free_Path_Handle, char* path) { std::fr
 
 bool LilvPluginHost::restorePathState (const std::vector<std::pair<std::string, std::string>>& properties)
 {
+    std::vector<StateProperty> state;
+    for (const auto& [key, path] : properties)
+        state.push_back ({ key, LV2_ATOM__Path, std::vector<uint8_t> (path.c_str(), path.c_str() + path.size() + 1) });
+    return restoreState (state);
+}
+
+bool LilvPluginHost::restoreState (const std::vector<StateProperty>& properties)
+{
     const auto* state = instance == nullptr ? nullptr
         : static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (instance, LV2_STATE__interface));
     if (state == nullptr || state->restore == nullptr)
         return false;
-    restoredPaths.clear();
-    for (const auto& [key, path] : properties)
-        restoredPaths[urid (key.c_str())] = path;
+    restoredProperties.clear();
+    for (const auto& p : properties)
+        restoredProperties[urid (p.keyUri.c_str())] = { urid (p.typeUri.c_str()), p.value };
 
     LV2_State_Map_Path mapPath { this, abstractPath, absolutePath };
     LV2_State_Free_Path freePathFeature { this, freePath };
@@ -331,8 +415,26 @@ bool LilvPluginHost::restorePathState (const std::vector<std::pair<std::string, 
     const LV2_Feature* features[] = { &mapPathFeature, &freeFeature, &scheduleFeature, nullptr };
     const auto status = state->restore (lilv_instance_get_handle (instance), retrieve, this,
                                         LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features);
-    restoredPaths.clear();
+    restoredProperties.clear();
     return status == LV2_STATE_SUCCESS;
+}
+
+std::vector<LilvPluginHost::StateProperty> LilvPluginHost::saveState()
+{
+    const auto* state = instance == nullptr ? nullptr
+        : static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (instance, LV2_STATE__interface));
+    savedProperties.clear();
+    if (state == nullptr || state->save == nullptr)
+        return {};
+    LV2_State_Map_Path mapPath { this, abstractPath, absolutePath };
+    LV2_State_Free_Path freePathFeature { this, freePath };
+    LV2_Feature mapPathFeature { LV2_STATE__mapPath, &mapPath };
+    LV2_Feature freeFeature { LV2_STATE__freePath, &freePathFeature };
+    const LV2_Feature* features[] = { &mapPathFeature, &freeFeature, nullptr };
+    if (state->save (lilv_instance_get_handle (instance), store, this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features)
+        != LV2_STATE_SUCCESS)
+        savedProperties.clear();
+    return std::move (savedProperties);
 }
 
 void LilvPluginHost::activate()
@@ -376,6 +478,7 @@ void LilvPluginHost::run (int n)
         atom->type = chunkType;
     }
     lilv_instance_run (instance, (uint32_t) n);
+    readNotifications();
     runWorker();
 }
 

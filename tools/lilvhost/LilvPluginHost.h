@@ -1,6 +1,7 @@
 #pragma once
 
 #include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
 #include <lv2/log/log.h>
 #include <lv2/options/options.h>
 #include <lv2/state/state.h>
@@ -54,6 +55,31 @@ public:
         worker jobs the plug-in schedules from it run in the next run(). False without one. */
     bool restorePathState (const std::vector<std::pair<std::string, std::string>>& properties);
 
+    /** Queues a patch:Set of a float property for the next run(), as a host's control does. */
+    bool setFloatParameter (const std::string& propertyUri, float value);
+    /** Queues a patch:Get for the next run(): of one property, or of all with an empty URI. */
+    bool requestParameter (const std::string& propertyUri = {});
+
+    /** A patch:Set of a float property that the plug-in sent on its atom outputs. */
+    struct Notification
+    {
+        std::string propertyUri;
+        float value = 0.0f;
+    };
+    /** What the plug-in sent in the last run(). */
+    const std::vector<Notification>& notifications() const { return sent; }
+
+    /** One stored property, as a host keeps it in a session. */
+    struct StateProperty
+    {
+        std::string keyUri, typeUri;
+        std::vector<uint8_t> value;
+    };
+    /** The plug-in's state through the state interface; empty without one. */
+    std::vector<StateProperty> saveState();
+    /** Restores state saved by saveState() (or made up as it would be). False without one. */
+    bool restoreState (const std::vector<StateProperty>& properties);
+
     void activate();
     void deactivate();
     /** One block of n <= maxBlockLength samples; pending worker jobs run after it. */
@@ -79,7 +105,11 @@ private:
     static char* absolutePath (LV2_State_Map_Path_Handle, const char* path);
     static void freePath (LV2_State_Free_Path_Handle, char* path);
 
+    static LV2_State_Status store (LV2_State_Handle, uint32_t key, const void* value, size_t size, uint32_t type, uint32_t flags);
+
     LV2_URID urid (const char* uri);
+    bool queueEvent (const LV2_Atom* atom);
+    void readNotifications();
     void runWorker();
     int portIndex (const std::string& symbol) const;
 
@@ -102,7 +132,9 @@ private:
     std::vector<LV2_Options_Option> options;
     const LV2_Worker_Interface* worker = nullptr;
     std::vector<std::vector<uint8_t>> pendingWork, pendingResponses;
-    std::map<LV2_URID, std::string> restoredPaths;
+    std::map<LV2_URID, std::pair<LV2_URID, std::vector<uint8_t>>> restoredProperties; // key: type, bytes
+    std::vector<StateProperty> savedProperties;
+    std::vector<Notification> sent;
 
     std::vector<float> controls;
     std::vector<std::vector<float>> audioIn, audioOut;
