@@ -494,9 +494,9 @@ void VelmoraAudioProcessor::runEqualiser (float* left, float* right, int n) noex
 //==============================================================================
 void VelmoraAudioProcessor::playCaseSound()
 {
-    const auto next = (knockIndex + 1) % 6;
+    knockSequence = (knockSequence + 1) % 6;
     knockRequestOffset.store ((double) knockRandom.nextFloat() * 0.5, std::memory_order_relaxed);
-    knockRequestIndex.store (next, std::memory_order_release);
+    knockRequestIndex.store (knockSequence, std::memory_order_release);
 }
 
 void VelmoraAudioProcessor::takeKnockRequest() noexcept

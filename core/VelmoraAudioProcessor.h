@@ -125,7 +125,7 @@ public:
     double knockOffset = 1.0;   // extra step and level reduction of the knock playing
     double knockPosition = 0.0; // in samples
     std::unique_ptr<juce::AudioFormatReader> knockReaders[6];
-    int knockIndex = 0;
+    int knockIndex = 0; // audio thread: the sound playing
     juce::WavAudioFormat wavFormat;
     juce::OggVorbisAudioFormat oggFormat;
     std::atomic<bool> irEditorVisible { false }; // the editor's, and any thread's that loads state
@@ -163,6 +163,7 @@ private:
     // A case sound asked for by the editor: index and offset, taken by the audio thread.
     std::atomic<int> knockRequestIndex { -1 };
     std::atomic<double> knockRequestOffset { 0.0 };
+    int knockSequence = 0; // message thread: the last sound asked for, so each click takes the next
     juce::Random knockRandom { 0x6b6e6f636b };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoraAudioProcessor)

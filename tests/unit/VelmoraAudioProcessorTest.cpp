@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 namespace
 {
@@ -808,6 +809,68 @@ TEST (VelmoraAudioProcessor, ACaseSoundIsMixedInAndEndsByItself)
     after.clear();
     render (v, after, 256);
     EXPECT_FALSE (v.knockPlaying.load());
+}
+
+// Clicks ('c') and blocks ('b'): each click asks for the next of the six sounds, also when
+// no block has run since the last one.
+struct KnockCase
+{
+    const char* name;
+    const char* events;
+    int soundPlaying;
+};
+
+std::ostream& operator<< (std::ostream& os, const KnockCase& k) { return os << k.name; }
+
+class VelmoraCaseSounds : public ::testing::TestWithParam<KnockCase> {};
+
+TEST_P (VelmoraCaseSounds, EachClickTakesTheNextSound)
+{
+    Prepared p;
+    juce::AudioBuffer<float> block (2, 256);
+    juce::MidiBuffer midi;
+    for (const auto* e = GetParam().events; *e != 0; ++e)
+    {
+        if (*e == 'c')
+            p.processor.playCaseSound();
+        else
+        {
+            block.clear();
+            p.processor.processBlock (block, midi);
+        }
+    }
+    EXPECT_EQ (p.processor.knockIndex, GetParam().soundPlaying);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, VelmoraCaseSounds, ::testing::Values (
+    KnockCase { "OneClick", "cb", 1 }, KnockCase { "TwoClicksBeforeABlock", "ccb", 2 },
+    KnockCase { "ThreeClicksWithoutAudio", "bcccb", 3 }, KnockCase { "SixClicksWrap", "cbcbcbcbcbcb", 0 },
+    KnockCase { "FiveClicksAtOnce", "cccccb", 5 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+// Clicks on one thread while blocks run on another: for the thread sanitizer.
+TEST (VelmoraAudioProcessor, CaseSoundClicksWhileAudioRuns)
+{
+    Prepared p;
+    auto& v = p.processor;
+    std::atomic<bool> done { false };
+    std::thread clicks ([&v, &done] {
+        for (int i = 0; i < 200 && ! done.load(); ++i)
+        {
+            v.playCaseSound();
+            std::this_thread::yield();
+        }
+    });
+    bool finite = true;
+    for (int b = 0; b < 200; ++b)
+    {
+        auto audio = testSignal (2, 256, 0.1f, b);
+        render (v, audio, 256);
+        finite = finite && allFinite (audio);
+    }
+    done = true;
+    clicks.join();
+    EXPECT_TRUE (finite);
 }
 
 // Automation from another thread while blocks run and models change: for the thread
