@@ -51,6 +51,9 @@ std::string LoopbackHttpServer::lastRequestLine() const
 
 void LoopbackHttpServer::serve()
 {
+    // Each client on its own thread: a stalled response must not keep the next request from
+    // being read and counted.
+    std::vector<std::thread> clients;
     while (! stopping)
     {
         pollfd p { listener, POLLIN, 0 };
@@ -59,9 +62,13 @@ void LoopbackHttpServer::serve()
         const auto client = accept (listener, nullptr, nullptr);
         if (client < 0)
             continue;
-        handle (client); // one at a time is enough for these tests
-        close (client);
+        clients.emplace_back ([this, client] {
+            handle (client);
+            close (client);
+        });
     }
+    for (auto& c : clients)
+        c.join();
 }
 
 void LoopbackHttpServer::handle (int client)
@@ -89,7 +96,7 @@ void LoopbackHttpServer::handle (int client)
     }
 
     // a stalled server: wait, but give up when the test ends
-    for (auto waited = 0; waited < r.delayMs && ! stopping; waited += 10)
+    for (auto waited = 0; (r.stall || waited < r.delayMs) && ! stopping; waited += 10)
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
     if (stopping)
         return;

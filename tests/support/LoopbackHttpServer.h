@@ -7,7 +7,8 @@
 #include <thread>
 
 /** A tiny HTTP/1.1 server on 127.0.0.1 with an ephemeral port, for tests that download.
-    Each request gets the response the test configured; requests are counted. */
+    Each request gets the response the test configured, each on a thread of its own; requests
+    are counted. */
 class LoopbackHttpServer
 {
 public:
@@ -16,6 +17,7 @@ public:
         int status = 200;
         std::string body;
         int delayMs = 0;         // before anything is sent
+        bool stall = false;      // send nothing until the server stops
         bool truncate = false;   // announce the full length, send half, close
     };
 

@@ -206,14 +206,18 @@ TEST_F (Notifications, AStalledServerDoesNotHoldUpDestruction)
 // Whole plug-in instances, each starting its download, close before the stalled server answers.
 TEST_F (Notifications, PluginInstancesCloseWhileTheServerStalls)
 {
-    server.setResponse ({ 200, newsDocument ("1.3.6"), 60000 });
+    LoopbackHttpServer::Response stalled { 200, newsDocument ("1.3.6") };
+    stalled.stall = true;
+    server.setResponse (stalled);
     for (int i = 0; i < 20; ++i)
     {
         VelmoraAudioProcessor processor;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        // Closed only once its request is stalled at the server; the bound only ends a hang.
+        for (int slice = 0; slice < 12000 && server.requestCount() <= i; ++slice)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        ASSERT_EQ (server.requestCount(), i + 1);
     }
     EXPECT_EQ (server.responsesFinished(), 0);
-    EXPECT_GE (server.requestCount(), 1);
 }
 
 struct Address
