@@ -51,8 +51,7 @@ inline constexpr const char* presetExtension = ".qvp";
 inline constexpr const char* userPresetsFolder = ""; // the presets folder itself
 inline constexpr const char* factoryPresetsMarker = "/factory/";
 inline constexpr const char* saveErrorTitle = "Preset Not Saved";
-inline constexpr const char* presetOutsideFolder =
-    "Presets are kept in the presets folder: please choose a name there, without \"/\" or \"..\".";
+inline constexpr const char* presetNameRefused = "Please choose a file name for the preset, not a folder.";
 inline constexpr const char* deletePresetTitle = "Delete Preset";
 inline constexpr const char* deletePresetQuestion = "Are you sure you want to delete ";
 inline constexpr const char* replacePresetQuestion = "A preset called \"NAME\" exists already. Replace it?";

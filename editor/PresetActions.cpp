@@ -16,32 +16,21 @@ PresetActions::PresetActions (kestrel::ComboboxSubmenu& selector, kestrel::Globa
 
 PresetActions::~PresetActions() = default;
 
-juce::File PresetActions::presetFileFor (const juce::File& chosen, const juce::File& presetsFolder, juce::String& why)
+juce::File PresetActions::presetFileFor (const juce::File& chosen, juce::String& why)
 {
-    why = t::presetOutsideFolder;
-    const auto root = presetsFolder == juce::File() ? juce::File() : Platform::resolveLink (presetsFolder);
-    if (root == juce::File() || chosen == juce::File())
+    why = t::presetNameRefused;
+    if (chosen == juce::File() || chosen.isDirectory())
         return {};
 
     auto name = chosen.getFileName();
-    if (name.containsChar ('/') || name.containsOnly (".") || name.trim().isEmpty())
+    if (name.containsOnly (".") || name.trim().isEmpty())
         return {};
     if (!chosen.hasFileExtension (t::presetExtension))
         name << t::presetExtension;
 
-    // the folder it goes into, every link and ".." resolved, must be the presets folder or below it
-    const auto folder = Platform::resolveLink (chosen.getParentDirectory());
-    if (folder == juce::File() || !(folder == root || folder.isAChildOf (root)))
-        return {};
-    const auto file = folder.getChildFile (name);
+    const auto file = chosen.getParentDirectory().getChildFile (name);
     if (file.isDirectory())
         return {};
-    if (Platform::isLink (file))
-    {
-        const auto target = Platform::resolveLink (file);
-        if (target == juce::File() || !target.isAChildOf (root))
-            return {};
-    }
     why.clear();
     return file;
 }
@@ -76,7 +65,7 @@ void PresetActions::savePresetToChosenFile (const juce::FileChooser& chooser)
         return; // cancelled
 
     juce::String why;
-    const auto file = presetFileFor (chosen, settings.getUserDataFolder(), why);
+    const auto file = presetFileFor (chosen, why);
     if (file == juce::File())
     {
         showMessage (t::saveErrorTitle, why);
@@ -131,11 +120,9 @@ void PresetActions::confirmDeletePreset()
 
 void PresetActions::deleteSelectedPreset (const juce::File& confirmed)
 {
-    // only a file the selector lists (so inside the presets folder) and still a preset there
-    juce::String why;
+    // only a file the selector lists, and still a file: a link goes, not what it leads to
     const auto listed = presetSelector.getPresetFiles().contains (confirmed);
-    const auto inside = presetFileFor (confirmed, settings.getUserDataFolder(), why) != juce::File();
-    const auto deleted = listed && inside && Platform::isRegularFile (confirmed) && confirmed.deleteFile();
+    const auto deleted = listed && Platform::isRegularFile (confirmed) && confirmed.deleteFile();
     presetSelector.buildPresetMenu (true);
     if (!deleted)
         showMessage (t::deleteErrorTitle, t::presetNotDeleted + confirmed.getFileNameWithoutExtension());

@@ -13,9 +13,8 @@ class ComboboxSubmenu;
 }
 
 /** What the header's "Save Preset" and "Delete Preset" buttons do: a save chooser that starts
-    in the presets folder, and a confirmation that names the preset it deletes. A chosen
-    name never leads out of the presets folder, and delete removes the very file the
-    confirmation named. The file chooser and the boxes are asynchronous; their callbacks do
+    in the presets folder and saves wherever the user points it, and a confirmation that names
+    the preset it deletes. Delete removes the very file the confirmation named. The file chooser and the boxes are asynchronous; their callbacks do
     nothing once this object has gone. Message thread only. */
 class PresetActions
 {
@@ -33,15 +32,13 @@ public:
     void chooseSavePresetFile();
     void savePresetToChosenFile (const juce::FileChooser& chooser);
     void confirmDeletePreset();
-    /** Deletes the confirmed file when it is still a listed preset inside the presets folder,
-        then clears the selection and rebuilds the list a second later. */
+    /** Deletes the confirmed file when it is still a listed preset, then clears the selection
+        and rebuilds the list a second later. */
     void deleteSelectedPreset (const juce::File& confirmed);
 
-    /** The preset file a chosen path names, ".qvp" added when missing; an empty File, with
-        the reason, when it would lie outside the presets folder (links resolved) or the
-        name is no name. */
-    static juce::File presetFileFor (
-        const juce::File& chosen, const juce::File& presetsFolder, juce::String& whyRefused);
+    /** The preset file a chosen path names, in the folder chosen, ".qvp" added when missing;
+        an empty File, with the reason, when the name is no name or a folder's. */
+    static juce::File presetFileFor (const juce::File& chosen, juce::String& whyRefused);
 
     /** The chooser of the last Save Preset click. */
     std::unique_ptr<juce::FileChooser> saveChooser;

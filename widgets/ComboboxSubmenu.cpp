@@ -91,12 +91,6 @@ void ComboboxSubmenu::buildPresetMenu (bool deferred)
     getPresetMenu();
 }
 
-bool ComboboxSubmenu::isInsidePresetsFolder (const juce::File& canonical) const
-{
-    return canonicalPresetsFolder != juce::File()
-           && (canonical == canonicalPresetsFolder || canonical.isAChildOf (canonicalPresetsFolder));
-}
-
 void ComboboxSubmenu::scanPresetFolder (const juce::File& folder, const juce::File& canonicalFolder, Folder& node,
                                         int depth)
 {
@@ -114,12 +108,11 @@ void ComboboxSubmenu::scanPresetFolder (const juce::File& folder, const juce::Fi
 
     for (const auto& child : depth < maximumDepth ? children : juce::Array<juce::File>())
     {
-        // a link is followed only to a folder inside the presets folder, so nothing outside
-        // can be listed (and deleted), and never to a folder being walked, so a link back up
-        // cannot send the walk round in circles
+        // a link is followed wherever it leads (presets kept on another drive), but never to a
+        // folder being walked, so a link back up cannot send the walk round in circles
         const auto isLink = Platform::isLink (child);
         const auto canonical = isLink ? Platform::resolveLink (child) : canonicalFolder.getChildFile (child.getFileName());
-        if (canonical == juce::File() || (isLink && ! canonical.isDirectory()) || ! isInsidePresetsFolder (canonical)
+        if (canonical == juce::File() || (isLink && ! canonical.isDirectory())
             || openFolders.contains (canonical.getFullPathName()) || foldersLeft <= 0)
             continue;
         --foldersLeft;
@@ -134,10 +127,10 @@ void ComboboxSubmenu::scanPresetFolder (const juce::File& folder, const juce::Fi
     for (const auto& file : files)
     {
         // only a link needs resolving: anything else lies where its folder does (the loader
-        // itself refuses anything but a regular file)
+        // itself refuses anything but a regular file); a link to nothing is no preset
         const auto canonical = Platform::isLink (file) ? Platform::resolveLink (file)
                                                        : canonicalFolder.getChildFile (file.getFileName());
-        if (canonical == juce::File() || ! isInsidePresetsFolder (canonical))
+        if (canonical == juce::File())
             continue;
         presetFiles.add (file);
         canonicalPaths.add (canonical.getFullPathName());
@@ -208,10 +201,9 @@ juce::String ComboboxSubmenu::getCurrentPresetFile() const
     if (currentId <= 0 || currentId >= nextId)
         return {};
 
-    // checked again now: the folder may have changed since the walk
+    // checked again now: the file may have gone since the walk
     const auto& file = presetFiles.getReference (currentId - 1);
-    const auto canonical = Platform::resolveLink (file);
-    if (canonical == juce::File() || ! isInsidePresetsFolder (canonical) || ! Platform::isRegularFile (file))
+    if (! Platform::isRegularFile (file))
         return {};
     return file.getFullPathName();
 }

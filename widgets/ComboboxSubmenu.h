@@ -10,8 +10,8 @@ namespace kestrel
     mirrors the presets folder (a submenu per folder, presets in natural order). Menu id n
     is the preset file at index n - 1 of the list behind the menu. Every selection is
     announced with a change message, on which the window loads getCurrentPresetFile().
-    Only files inside the presets folder are ever listed or handed out, so a link cannot
-    lead a load or a delete anywhere else. Message thread only. */
+    Links are followed wherever they lead; a folder being walked is not entered again, and the
+    walk's depth and folder count are bounded. Message thread only. */
 class ComboboxSubmenu : public juce::Component,
                         public juce::ChangeBroadcaster,
                         public juce::Timer
@@ -70,7 +70,6 @@ private:
         folder with every link resolved. */
     void scanPresetFolder (const juce::File& folder, const juce::File& canonicalFolder, Folder& node, int depth);
     void fillMenu (juce::PopupMenu& menu, const Folder& node) const;
-    bool isInsidePresetsFolder (const juce::File& canonical) const;
     int findPreset (const juce::File& file) const;
 
     bool menuBuilt = false;

@@ -147,17 +147,20 @@ TEST_F (PresetActionsTest, AFailedSaveShowsTheReasonAndKeepsTheSelection)
     EXPECT_TRUE (bar->presetPath.isEmpty());
 }
 
-TEST_F (PresetActionsTest, ANameLeadingOutOfThePresetsFolderIsRefusedWithAMessage)
+TEST_F (PresetActionsTest, APresetGoesWhereTheChooserPointsOutsideThePresetsFolderToo)
 {
+    const auto elsewhere = folder.getParentDirectory().getChildFile ("Other Drive");
+    elsewhere.createDirectory();
     clickOn (bar->saveButton);
-    saveAs ("../Escaped");
-    auto* box = waitForModal<juce::AlertWindow>();
-    ASSERT_NE (box, nullptr);
-    EXPECT_TRUE (box->getDescription().contains ("presets folder")) << box->getDescription();
-    clickButton (*box, "OK");
-    EXPECT_TRUE (bar->saved.isEmpty());
-    EXPECT_FALSE (folder.getParentDirectory().getChildFile ("Escaped.qvp").exists());
-    EXPECT_FALSE (folder.getParentDirectory().getChildFile ("Escaped").exists());
+    saveAs (elsewhere.getChildFile ("Away").getFullPathName());
+    pumpMessages (50);
+    const auto file = elsewhere.getChildFile ("Away.qvp");
+    EXPECT_EQ (bar->saved, juce::StringArray (file.getFullPathName()));
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_EQ (bar->presetPath, file.getFullPathName());
+    EXPECT_EQ (bar->selector.getNameLabel().getText(), "Away");
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr); // no refusal shown
+    elsewhere.deleteRecursively();
 }
 
 TEST_F (PresetActionsTest, ANameThatGainsItsExtensionAsksBeforeReplacing)

@@ -91,20 +91,21 @@ TEST_F (PresetSelectorTest, MenuMirrorsTheFolderInNaturalOrderWithTheRootLast)
     selector.buildPresetMenu (false);
     EXPECT_TRUE (selector.isMenuBuilt());
     EXPECT_EQ (menuLines().joinIntoString (" | "),
-               "[.Hidden | H:1 | ] | [Empty | ] | [Pads | [Deep | Sub 1:2 | ] | Pad 1:3 | Pad 2:4 | ] | [Preset 3.qvp | ] | _first:5 | "
-               "Init:6 | Linked:7 | My.Preset:8 | Preset 2:9 | Preset 10:10 | X:11 | - | Open presets folder:99999");
-    EXPECT_EQ (selector.getNextId(), 12);
+               "[.Hidden | H:1 | ] | [Empty | ] | [Outside | Gone:2 | ] | [Pads | [Deep | Sub 1:3 | ] | Pad 1:4 | Pad 2:5 | ] | "
+               "[Preset 3.qvp | ] | _first:6 | Far:7 | Init:8 | Linked:9 | My.Preset:10 | Preset 2:11 | Preset 10:12 | X:13 | - | "
+               "Open presets folder:99999");
+    EXPECT_EQ (selector.getNextId(), 14);
 
-    // the file behind id n is entry n - 1; nothing from outside the folder
+    // the file behind id n is entry n - 1; links to folders and presets elsewhere are followed,
+    // links back up are not
     const auto& files = selector.getPresetFiles();
-    ASSERT_EQ (files.size(), 11);
-    EXPECT_EQ (files[3].getFullPathName(), path ("Pads/Pad 2.qvp"));
-    EXPECT_EQ (files[10].getFullPathName(), path ("X.QVP"));
+    ASSERT_EQ (files.size(), 13);
+    EXPECT_EQ (files[1].getFullPathName(), outside.getChildFile ("Away/Gone.qvp").getFullPathName());
+    EXPECT_EQ (files[4].getFullPathName(), path ("Pads/Pad 2.qvp"));
+    EXPECT_EQ (files[6].getFullPathName(), path ("Far.qvp"));
+    EXPECT_EQ (files[12].getFullPathName(), path ("X.QVP"));
     for (const auto& f : files)
-    {
-        EXPECT_TRUE (f.isAChildOf (root)) << f.getFullPathName();
-        EXPECT_FALSE (f.getFullPathName().contains ("Loop")) << f.getFullPathName();
-    }
+        EXPECT_FALSE (f.getFullPathName().contains ("Loop") || f.getFullPathName().contains ("Up")) << f.getFullPathName();
 }
 
 TEST_F (PresetSelectorTest, TheShownPresetIsTheTickedAndSelectedOne)
@@ -114,24 +115,30 @@ TEST_F (PresetSelectorTest, TheShownPresetIsTheTickedAndSelectedOne)
 
     selector.setCurrentPreset (path ("Pads/Pad 2.qvp"), false); // builds on first use
     EXPECT_EQ (selector.getNameLabel().getText(), "Pad 2");
-    EXPECT_EQ (selector.getCurrentId(), 4);
+    EXPECT_EQ (selector.getCurrentId(), 5);
     EXPECT_EQ (selector.getCurrentPresetFile(), path ("Pads/Pad 2.qvp"));
-    EXPECT_TRUE (menuLines().contains ("Pad 2:4*"));
+    EXPECT_TRUE (menuLines().contains ("Pad 2:5*"));
 
     // the same file reached through a link to the presets folder
     const auto alias = outside.getChildFile ("Alias");
     ASSERT_TRUE (root.createSymbolicLink (alias, true));
     selector.setCurrentPreset (alias.getChildFile ("My.Preset.qvp").getFullPathName(), true);
     EXPECT_EQ (selector.getNameLabel().getText(), "My.Preset");
-    EXPECT_EQ (selector.getCurrentId(), 8);
+    EXPECT_EQ (selector.getCurrentId(), 10);
+
+    // a preset elsewhere, by its own path, that a link in the folder lists
+    selector.setCurrentPreset (outside.getChildFile ("Far.qvp").getFullPathName(), true);
+    EXPECT_EQ (selector.getCurrentId(), 7);
+    EXPECT_EQ (selector.getCurrentPresetFile(), path ("Far.qvp"));
 
     // upper-case extension
     selector.setCurrentPreset (path ("X.QVP"), true);
-    EXPECT_EQ (selector.getCurrentId(), 11);
+    EXPECT_EQ (selector.getCurrentId(), 13);
     EXPECT_EQ (selector.getNameLabel().getText(), "X");
 
     // not in the list: a name may show, but nothing is selected
-    for (const auto& other : { outside.getChildFile ("Far.qvp").getFullPathName(), path ("Preset 3.qvp"),
+    write (outside.getChildFile ("Unlisted.qvp"));
+    for (const auto& other : { outside.getChildFile ("Unlisted.qvp").getFullPathName(), path ("Preset 3.qvp"),
                                path ("Missing.qvp"), juce::String ("C:\\Presets\\Old Song.qvp"), juce::String() })
     {
         selector.setCurrentPreset (other, false);
@@ -152,7 +159,7 @@ TEST_F (PresetSelectorTest, InitSelectsTheInitFileOrNothing)
 {
     selector.setCurrentPreset (ComboboxSubmenu::initName, false);
     EXPECT_EQ (selector.getNameLabel().getText(), "Init");
-    EXPECT_EQ (selector.getCurrentId(), 6);
+    EXPECT_EQ (selector.getCurrentId(), 8);
     EXPECT_EQ (selector.getCurrentPresetFile(), path ("Init.qvp"));
 
     // without the file, "Init" is the built-in values: no file to tick, load or delete
@@ -170,7 +177,7 @@ TEST_F (PresetSelectorTest, NextAndPreviousWrapAndAnnounceTheChoice)
     selector.addChangeListener (&changes);
     selector.setCurrentPreset (path ("Preset 10.qvp"), false);
     selector.selectNextPreset();
-    EXPECT_EQ (selector.getCurrentId(), 11);
+    EXPECT_EQ (selector.getCurrentId(), 13);
     selector.selectNextPreset();
     EXPECT_EQ (selector.getCurrentId(), 1);
     EXPECT_EQ (selector.getNameLabel().getText(), "H");
@@ -184,10 +191,10 @@ TEST_F (PresetSelectorTest, NextAndPreviousWrapAndAnnounceTheChoice)
         selector.presetMenuItemChosen (id < 1 ? selector.getNextId() - 1 : id);
     };
     previous();
-    EXPECT_EQ (selector.getCurrentId(), 11);
+    EXPECT_EQ (selector.getCurrentId(), 13);
     EXPECT_EQ (selector.getNameLabel().getText(), "X");
     previous();
-    EXPECT_EQ (selector.getCurrentId(), 10);
+    EXPECT_EQ (selector.getCurrentId(), 12);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
     EXPECT_GE (changes.count, 1); // change messages coalesce
     selector.removeChangeListener (&changes);
@@ -196,15 +203,18 @@ TEST_F (PresetSelectorTest, NextAndPreviousWrapAndAnnounceTheChoice)
 TEST_F (PresetSelectorTest, AChosenPresetThatWentAwayIsNotSwappedForAnother)
 {
     selector.setCurrentPreset (path ("Pads/Pad 1.qvp"), false);
-    ASSERT_EQ (selector.getCurrentId(), 3);
+    ASSERT_EQ (selector.getCurrentId(), 4);
     root.getChildFile ("Pads/Pad 1.qvp").deleteFile();
     EXPECT_EQ (selector.getCurrentPresetFile(), juce::String());
 
-    // a listed file turned into a link to elsewhere after the walk
+    // a listed file turned into a link to nothing, or a folder, after the walk
     selector.setCurrentPreset (path ("Pads/Pad 2.qvp"), true);
-    ASSERT_EQ (selector.getCurrentId(), 3);
+    ASSERT_EQ (selector.getCurrentId(), 4);
     root.getChildFile ("Pads/Pad 2.qvp").deleteFile();
-    ASSERT_TRUE (outside.getChildFile ("Far.qvp").createSymbolicLink (root.getChildFile ("Pads/Pad 2.qvp"), true));
+    ASSERT_TRUE (outside.getChildFile ("None.qvp").createSymbolicLink (root.getChildFile ("Pads/Pad 2.qvp"), true));
+    EXPECT_EQ (selector.getCurrentPresetFile(), juce::String());
+    root.getChildFile ("Pads/Pad 2.qvp").deleteFile();
+    root.getChildFile ("Pads/Pad 2.qvp").createDirectory();
     EXPECT_EQ (selector.getCurrentPresetFile(), juce::String());
 
     // chosen from a menu built before the file went
@@ -223,9 +233,9 @@ TEST_F (PresetSelectorTest, DeferredRebuildClearsTheSelectionForASecond)
     EXPECT_EQ (selector.getCurrentId(), -1);
     EXPECT_EQ (selector.getCurrentPresetFile(), juce::String());
     write (root.getChildFile ("Added.qvp"));
-    EXPECT_FALSE (menuLines().contains ("Added:6"));
+    EXPECT_FALSE (menuLines().contains ("Added:7"));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (1100);
-    EXPECT_TRUE (menuLines().contains ("Added:6"));
+    EXPECT_TRUE (menuLines().contains ("Added:7"));
     EXPECT_EQ (selector.getCurrentId(), -1);
 
     selector.selectNextPreset();

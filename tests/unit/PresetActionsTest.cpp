@@ -15,6 +15,7 @@ protected:
                    .getChildFile ("velmora-presets-" + juce::String (juce::Random::getSystemRandom().nextInt64()));
         root = base.getChildFile ("Presets");
         root.getChildFile ("Pads").createDirectory();
+        root.getChildFile ("Folder.qvp").createDirectory();
         outside = base.getChildFile ("Elsewhere");
         outside.createDirectory();
         outside.getChildFile ("victim.qvp").replaceWithText ("x");
@@ -36,8 +37,8 @@ protected:
 struct NameCase
 {
     const char* name;
-    const char* typed;    // after the presets folder and "/", or an absolute path
-    const char* expected; // below the presets folder, nullptr when refused
+    const char* typed;    // as the chooser's name box takes it, in the presets folder
+    const char* expected; // below the folder that holds the presets folder, nullptr when refused
 };
 void PrintTo (const NameCase& c, std::ostream* os)
 {
@@ -48,42 +49,41 @@ class ChosenPresetName : public PresetFolder, public ::testing::WithParamInterfa
 {
 };
 
-TEST_P (ChosenPresetName, StaysInsideThePresetsFolder)
+// The presets folder is the user's own: a preset goes wherever the chooser points, with the
+// extension added to a bare name, and links are written through, not second-guessed.
+TEST_P (ChosenPresetName, IsSavedWhereTheChooserPoints)
 {
     const auto c = GetParam();
     const juce::String typed (c.typed);
-    const juce::File chosen (typed.startsWith ("/") ? typed : root.getFullPathName() + "/" + typed);
+    const auto chosen = root.getChildFile (typed.replace ("BASE", base.getFullPathName()));
     juce::String why;
-    const auto file = PresetActions::presetFileFor (chosen, root, why);
+    const auto file = PresetActions::presetFileFor (chosen, why);
     if (c.expected == nullptr)
     {
         EXPECT_EQ (file, juce::File()) << file.getFullPathName();
-        EXPECT_TRUE (why.contains ("presets folder")) << why;
+        EXPECT_FALSE (why.isEmpty());
     }
     else
     {
-        EXPECT_EQ (file.getFullPathName(), root.getFullPathName() + "/" + c.expected);
+        EXPECT_EQ (file.getFullPathName(), base.getFullPathName() + "/" + c.expected);
         EXPECT_TRUE (why.isEmpty());
     }
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, ChosenPresetName,
-    ::testing::Values (NameCase{ "PlainName", "Mine", "Mine.qvp" }, NameCase{ "WithExtension", "Mine.qvp", "Mine.qvp" },
-        NameCase{ "UpperCaseExtension", "Mine.QVP", "Mine.QVP" },
-        NameCase{ "OtherExtensionKept", "Mine.txt", "Mine.txt.qvp" },
-        NameCase{ "Subfolder", "Pads/Soft", "Pads/Soft.qvp" },
-        NameCase{ "LinkToSubfolder", "In/Soft", "Pads/Soft.qvp" }, NameCase{ "ParentFolder", "../Escape", nullptr },
-        NameCase{ "ParentOfSubfolder", "Pads/../../Escape", nullptr },
-        NameCase{ "AbsolutePath", "/tmp/velmora-escape", nullptr }, NameCase{ "LinkOutOfTheFolder", "Out/x", nullptr },
-        NameCase{ "FileLinkOutOfTheFolder", "Evil.qvp", nullptr }, NameCase{ "DotsOnly", "..", nullptr },
-        NameCase{ "MissingSubfolder", "Nowhere/x", nullptr }, NameCase{ "BlankName", "   ", nullptr }),
+    ::testing::Values (NameCase{ "PlainName", "Mine", "Presets/Mine.qvp" },
+        NameCase{ "WithExtension", "Mine.qvp", "Presets/Mine.qvp" },
+        NameCase{ "UpperCaseExtension", "Mine.QVP", "Presets/Mine.QVP" },
+        NameCase{ "OtherExtensionKept", "Mine.txt", "Presets/Mine.txt.qvp" },
+        NameCase{ "Subfolder", "Pads/Soft", "Presets/Pads/Soft.qvp" },
+        NameCase{ "MissingSubfolder", "Nowhere/x", "Presets/Nowhere/x.qvp" },
+        NameCase{ "LinkToSubfolder", "In/Soft", "Presets/In/Soft.qvp" },
+        NameCase{ "LinkOutOfTheFolder", "Out/x", "Presets/Out/x.qvp" },
+        NameCase{ "FileLinkOutOfTheFolder", "Evil.qvp", "Presets/Evil.qvp" },
+        NameCase{ "ParentFolder", "../Escape", "Escape.qvp" },
+        NameCase{ "AbsolutePath", "BASE/Elsewhere/Mine", "Elsewhere/Mine.qvp" },
+        NameCase{ "AFolder", "Pads", nullptr },
+        NameCase{ "FolderNamedLikeAPreset", "Folder.qvp", nullptr }, NameCase{ "DotsOnly", "..", nullptr },
+        NameCase{ "BlankName", "   ", nullptr }),
     [] (const auto& info) { return std::string (info.param.name); });
-
-TEST_F (PresetFolder, NothingIsAcceptedWithoutAPresetsFolder)
-{
-    juce::String why;
-    EXPECT_EQ (PresetActions::presetFileFor (root.getChildFile ("Mine"), juce::File(), why), juce::File());
-    EXPECT_EQ (
-        PresetActions::presetFileFor (root.getChildFile ("Mine"), base.getChildFile ("Gone"), why), juce::File());
-}
 } // namespace
