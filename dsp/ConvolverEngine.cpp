@@ -139,6 +139,7 @@ void ConvolverEngine::endInstall() noexcept { installing.store (false, std::memo
 bool ConvolverEngine::install (std::unique_ptr<Convolver> left, std::unique_ptr<Convolver> right,
                                juce::AudioBuffer<float>& prepared, std::optional<unsigned> generation)
 {
+    SharedIr published = std::make_shared<const juce::AudioBuffer<float>> (std::move (prepared));
     if (! beginInstall())
         return false;
     if (generation && rebuildStopped (*generation))
@@ -150,16 +151,31 @@ bool ConvolverEngine::install (std::unique_ptr<Convolver> left, std::unique_ptr<
     rightConvolver.swap (right);
     {
         const juce::SpinLock::ScopedLockType lock (preparedIrLock);
-        std::swap (preparedIr, prepared);
+        preparedIr.swap (published);
     }
+    preparedIrEmptied.store (false, std::memory_order_release);
     endInstall();
-    return true; // the old pair goes here, off the audio path (each stops its tail thread)
+    return true; // the old pair and response go here, off the audio path (each stops its tail thread)
 }
 
 void ConvolverEngine::copyPreparedIr (juce::AudioBuffer<float>& destination) const
 {
-    const juce::SpinLock::ScopedLockType lock (preparedIrLock);
-    destination.makeCopyOf (preparedIr);
+    if (preparedIrEmptied.load (std::memory_order_acquire))
+    {
+        destination.setSize (2, 1);
+        destination.clear();
+        return;
+    }
+    // Only the pointer is taken under the lock: a long copy never holds up an installer.
+    SharedIr held;
+    {
+        const juce::SpinLock::ScopedLockType lock (preparedIrLock);
+        held = preparedIr;
+    }
+    if (held != nullptr)
+        destination.makeCopyOf (*held);
+    else
+        destination.setSize (0, 0);
 }
 
 //==============================================================================
@@ -780,11 +796,7 @@ void ConvolverEngine::createConvolvers()
     // Allocates, starts two threads and stops the old pair's (up to 1 s each): only after unload().
     leftConvolver = std::make_unique<Convolver>();
     rightConvolver = std::make_unique<Convolver>();
-    {
-        const juce::SpinLock::ScopedLockType lock (preparedIrLock);
-        preparedIr.setSize (2, 1, false, false, true);
-        preparedIr.clear();
-    }
+    preparedIrEmptied.store (true, std::memory_order_release); // the view then shows one silent sample
     recreateConvolvers.store (false);
     sendChangeMessage();
 }

@@ -54,7 +54,8 @@ public:
         new convolvers were installed. */
     bool loadImpulseResponse();
 
-    /** A copy of the response the convolvers hold, for the waveform view; safe during rebuilds. */
+    /** A copy of the response the convolvers hold, for the waveform view; safe during rebuilds,
+        and made outside any lock an installer takes. */
     void copyPreparedIr (juce::AudioBuffer<float>& destination) const;
 
     //==============================================================================
@@ -95,7 +96,6 @@ public:
     RampedValue outputGain;
     double normaliseGain = 1.0;
     juce::AudioBuffer<float> sourceIr;   // the loaded, normalised response at its own rate
-    juce::AudioBuffer<float> preparedIr; // at the host rate, as the convolvers hold it; read it with copyPreparedIr()
     juce::AudioBuffer<float> workBuffer { 2, 4096 };
     juce::AudioBuffer<float> fileBuffer;
     std::atomic<bool> loaded { false };
@@ -148,7 +148,12 @@ private:
     std::atomic<unsigned> rebuildGeneration { 0 }; // one more at every stop
     std::atomic<bool> installing { false };
 
-    mutable juce::SpinLock preparedIrLock; // loaders, copyPreparedIr() and createConvolvers()
+    // The response at the host rate, as the convolvers hold it: immutable once published, so a
+    // reader copies it outside the lock, which guards only the pointer (read it with copyPreparedIr()).
+    using SharedIr = std::shared_ptr<const juce::AudioBuffer<float>>;
+    SharedIr preparedIr;
+    std::atomic<bool> preparedIrEmptied { false }; // by createConvolvers, which takes no lock
+    mutable juce::SpinLock preparedIrLock;
 };
 
 } // namespace kestrel

@@ -60,7 +60,9 @@ TEST (IrEditing, KnobsAndToggleInTheWindowChangeTheResponseTheEngineBuilds)
     ASSERT_TRUE (engine.loaded.load());
     ASSERT_EQ (engine.irSampleRate, rate); // so the rebuild resamples nothing
     ASSERT_TRUE (params.irEditorEnable->get());
-    const auto fullLength = engine.preparedIr.getNumSamples();
+    juce::AudioBuffer<float> response;
+    engine.copyPreparedIr (response);
+    const auto fullLength = response.getNumSamples();
     MouseDriver mouse (*e.editor);
 
     // the edit button opens the panel over the picture, with the response in it
@@ -113,7 +115,8 @@ TEST (IrEditing, KnobsAndToggleInTheWindowChangeTheResponseTheEngineBuilds)
     EXPECT_FALSE (view.getInner().showFades);
     ASSERT_TRUE (rebuildWithoutAudio (v, engine));
     pumpMessages (120);
-    EXPECT_EQ (engine.preparedIr.getNumSamples(), fullLength);
+    engine.copyPreparedIr (response);
+    EXPECT_EQ (response.getNumSamples(), fullLength);
     EXPECT_EQ (view.getInner().getBuffer().getNumSamples(), fullLength);
 }
 

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <pthread.h>
 #include <sched.h>
+#include <thread>
 
 namespace vt = velmora::test;
 using kestrel::ConvolverEngine;
@@ -456,6 +457,54 @@ TEST (ConvolverEngine, AStopThatOutlastsItsWaitLetsTheRebuildEndBeforeTheNextSta
     EXPECT_EQ (e.loadState.load(), -1);
     EXPECT_FALSE (e.busy.load());
     EXPECT_EQ (preparedOf (e).getNumSamples(), (int) std::ceil (3000 * (1.0 + 14.0 * 0.25))); // the new rebuild's
+}
+
+// The waveform view copies a ten-second response and is held up half-way (parked, as a
+// preempted thread would be); the audio thread's block that empties the engine goes on.
+TEST (ConvolverEngineAudio, NeverWaitsForTheViewsCopyOfTheResponse)
+{
+    ConvolverEngine e;
+    ASSERT_TRUE (e.prepare (noiseBuffer (2, 480000, 23, 0.01f), 48000.0, 48000.0, 64, 1.0f));
+    std::atomic<bool> stop { false };
+    std::atomic<int> copies { 0 };
+    std::thread view ([&]
+    {
+        juce::AudioBuffer<float> copy; // the same size each time: after the first, only copying
+        while (! stop.load())
+        {
+            e.copyPreparedIr (copy);
+            ++copies;
+        }
+    });
+    while (copies.load() < 2)
+        juce::Thread::yield();
+    struct sigaction action {}, previous {};
+    action.sa_handler = parkThisThread;
+    sigemptyset (&action.sa_mask);
+    ASSERT_EQ (sigaction (SIGUSR2, &action, &previous), 0);
+    parkedThreadHeld = true;
+    parkedThreadArrived = false;
+    ASSERT_EQ (pthread_kill (view.native_handle(), SIGUSR2), 0);
+    while (! parkedThreadArrived.load())
+        juce::Thread::yield();
+
+    e.unload(); // the next block installs empty convolvers
+    juce::WaitableEvent blockDone;
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> block (2, 64);
+        block.clear();
+        e.process (block, 64);
+        blockDone.signal();
+    });
+    EXPECT_TRUE (blockDone.wait (10000)) << "the audio thread waited for the copy";
+
+    parkedThreadHeld = false;
+    audio.join();
+    stop = true;
+    view.join();
+    sigaction (SIGUSR2, &previous, nullptr);
+    EXPECT_EQ (preparedOf (e).getNumSamples(), 1);
 }
 
 TEST (ConvolverEngineAudio, EditFadesOutHoldsSilentAndFadesBackIn)
