@@ -1,9 +1,13 @@
 // Completes the LV2 description the framework writes (dsp.ttl), which it writes in ways LV2
-// hosts misread: scale points carry normalised values while the range is in the parameter's
-// own units, so a host's menu would send 0.1667 for the sixth of 31 items. Writes them in the
-// range's units, in place.
+// hosts misread:
+//  - the plug-in is classed only as lv2:Plugin: add the class given;
+//  - the maker's homepage and e-mail, when unset, are written as empty links, which resolve
+//    to the description file itself: drop them;
+//  - scale points carry normalised values while the range is in the parameter's own units:
+//    a host's menu would send 0.1667 for the sixth of 31 items. Write them in the range's units.
+// Rewrites the file in place; a file already completed is left as it is.
 //
-// velmora-lv2-description DSP.TTL
+// velmora-lv2-description DSP.TTL CLASS     (CLASS as in the file, e.g. lv2:ReverbPlugin)
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -51,9 +55,9 @@ int fail (const std::string& message)
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
-        return fail ("usage: velmora-lv2-description DSP.TTL");
-    const std::string path = argv[1];
+    if (argc != 3)
+        return fail ("usage: velmora-lv2-description DSP.TTL CLASS");
+    const std::string path = argv[1], pluginClass = argv[2];
 
     std::vector<std::string> lines;
     {
@@ -64,10 +68,14 @@ int main (int argc, char** argv)
             lines.push_back (line);
     }
 
+    const std::string plainClass = "\ta lv2:Plugin ;";
     std::ostringstream out;
+    bool classed = false;
     double minimum = std::nan (""), maximum = std::nan ("");
     for (const auto& line : lines)
     {
+        if (line == "\ta " + pluginClass + " , lv2:Plugin ;")
+            return 0; // completed already
         if (line.empty())
             minimum = maximum = std::nan ("");
         if (const auto x = numberAfter (line, "lv2:minimum"); ! std::isnan (x))
@@ -75,10 +83,20 @@ int main (int argc, char** argv)
         if (const auto x = numberAfter (line, "lv2:maximum"); ! std::isnan (x))
             maximum = x;
 
-        if (const auto v = numberAfter (line, "rdf:value"); ! std::isnan (v))
+        const auto t = trimmed (line);
+        if (line == plainClass && ! classed)
+        {
+            out << "\ta " << pluginClass << " , lv2:Plugin ;\n";
+            classed = true;
+        }
+        else if (t == "foaf:homepage <> ;" || t == "foaf:mbox <> ;")
+        {
+            continue;
+        }
+        else if (const auto v = numberAfter (line, "rdf:value"); ! std::isnan (v))
         {
             if (std::isnan (minimum) || std::isnan (maximum) || v < 0.0 || v > 1.0)
-                return fail ("a scale point outside a parameter's 0..1: " + trimmed (line));
+                return fail ("a scale point outside a parameter's 0..1: " + t);
             auto x = minimum + v * (maximum - minimum);
             if (std::abs (x - std::round (x)) < 1.0e-3 * (maximum - minimum))
                 x = std::round (x); // steps of one item: the written fraction is rounded
@@ -89,6 +107,9 @@ int main (int argc, char** argv)
             out << line << "\n";
         }
     }
+    if (! classed)
+        return fail ("no \"a lv2:Plugin\" statement in " + path);
+
     std::ofstream file (path, std::ios::trunc);
     file << out.str();
     return file ? 0 : fail ("cannot write " + path);

@@ -1,5 +1,5 @@
-// The LV2 bundle as LV2 hosts see it, through our lilv host: the description a host builds
-// its controls from.
+// The modules as hosts see them: the LV2 description a host lists and builds its controls from
+// (through our lilv host), and the VST2's answers to a scanning host.
 #include "host/ModuleRun.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@ namespace
 {
 const juce::String pluginUri = "urn:quorvane:velmora";
 const juce::String stateKey = pluginUri + ":StateString";
+const juce::String lv2Core = "http://lv2plug.in/ns/lv2core#";
 
 ModuleRun probe (const juce::StringArray& steps)
 {
@@ -28,6 +29,7 @@ struct ScalePoint
 
 struct Description
 {
+    std::map<juce::String, juce::String> fields; // class, maker-*
     std::map<juce::String, juce::Range<float>> ranges;
     std::vector<ScalePoint> points;
 };
@@ -46,6 +48,8 @@ Description describe()
             d.ranges[f[0]] = { f[1].getFloatValue(), f[2].getFloatValue() };
         else if (word == "point" && f.size() >= 3)
             d.points.push_back ({ f[0], f[1].getFloatValue(), rest.fromFirstOccurrenceOf (f[1] + " ", false, false) });
+        else if (word.isNotEmpty() && rest.isNotEmpty())
+            d.fields[word] = rest;
     }
     return d;
 }
@@ -100,4 +104,26 @@ TEST (LilvControls, EveryScalePointSelectsWhatItsLabelNames)
     }
 }
 
+// What hosts list the plug-in under, and the maker's links (an empty link is the file itself).
+TEST (LilvDescription, ListsAReverbByItsMaker)
+{
+    const auto d = describe();
+    EXPECT_EQ (d.fields.at ("class"), lv2Core + "ReverbPlugin");
+    EXPECT_EQ (d.fields.at ("maker-name"), "Quorvane");
+    for (const auto* link : { "maker-email", "maker-homepage" })
+        EXPECT_FALSE (d.fields.at (link).startsWith ("file:")) << link << " " << d.fields.at (link);
+}
+
+TEST (Vst2Scan, AnswersWhatAScannerRecords)
+{
+    const auto run = ModuleRun::run ({ VELMORA_VST2_PROBE, VELMORA_VST2_MODULE });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    const auto f = run.fields();
+    EXPECT_EQ (f["name"], "Velmora");
+    EXPECT_EQ (f["vendor"], "Quorvane");
+    // 1.3.5 as the framework encodes it for VST2: a byte per part
+    EXPECT_EQ (f["vendor-version"], juce::String (0x010305));
+    EXPECT_EQ (f["effect-version"], juce::String (0x010305));
+    EXPECT_EQ (f["category"], "1") << "an effect";
+}
 } // namespace
