@@ -6,6 +6,7 @@
 
 #include "core/PresetFile.h"
 #include "editor/OptionsMenu.h"
+#include "support/TestScratch.h"
 
 namespace
 {
@@ -134,12 +135,12 @@ protected:
     {
         if (!haveDisplay())
             GTEST_SKIP() << "no display";
-        GlobalSettings().getProductSettingsFile().deleteFile();
+        TestScratch::resetProductSettings();
         setMakerSwitch (GlobalSettings::leftHandedMouseKey, 0);
     }
     void TearDown() override
     {
-        GlobalSettings().getProductSettingsFile().deleteFile();
+        TestScratch::resetProductSettings();
         setMakerSwitch (GlobalSettings::leftHandedMouseKey, 0);
         setMakerSwitch (GlobalSettings::notificationsKey, 0); // the test home's: no downloads
     }

@@ -116,7 +116,9 @@ TEST_P (HostedEditor, OpensAtTheStoredScaleWithItsArtwork)
     EXPECT_EQ (editor->getWidth(), s.width);
     EXPECT_EQ (editor->getHeight(), s.height);
     {
-        const auto file = testOutputFile (juce::String ("editor-vst3-") + s.name + ".png");
+        const juce::File dir (VELMORA_SCREENSHOT_DIR);
+        dir.createDirectory();
+        const auto file = dir.getChildFile (juce::String ("editor-vst3-") + s.name + ".png");
         file.deleteFile();
         juce::FileOutputStream out (file);
         juce::PNGImageFormat png;

@@ -126,31 +126,39 @@ std::ostream& operator<< (std::ostream& os, const BadCall& c) { return os << c.n
 
 class RenderToolRejects : public ::testing::TestWithParam<BadCall> {};
 
+// Names of the table's files, made in the test's own scratch folder when it runs.
+constexpr const char* notAWav = "<not-a-wav>";
+constexpr const char* anyOutput = "<output>";
+
 // Bad input gives one clear line and a non-zero exit, never a crash.
 TEST_P (RenderToolRejects, WithOneClearLine)
 {
     juce::StringArray args;
     for (const auto& a : GetParam().arguments)
-        args.add (a);
+    {
+        if (a == notAWav)
+        {
+            const auto f = testOutputFile ("not-a-wav.wav");
+            ASSERT_TRUE (f.replaceWithText ("this is text"));
+            args.add (f.getFullPathName());
+        }
+        else
+        {
+            args.add (a == anyOutput ? testOutputFile ("x.wav").getFullPathName() : juce::String (a));
+        }
+    }
     const auto run = ModuleRun::render (args);
     EXPECT_GT (run.exitCode, 0) << run.output;
     EXPECT_TRUE (run.output.contains (GetParam().expectedText)) << run.output;
     EXPECT_EQ (juce::StringArray::fromLines (run.output.trim()).size(), 1) << run.output;
 }
 
-const auto notAWav = []
-{
-    const auto f = testOutputFile ("not-a-wav.wav");
-    f.replaceWithText ("this is text");
-    return f.getFullPathName().toStdString();
-}();
-
 INSTANTIATE_TEST_SUITE_P (Arguments, RenderToolRejects, ::testing::Values (
     BadCall { "MissingModule", { "--module", "/nonexistent/Velmora.vst3", "--info" }, "no module at" },
     BadCall { "NoModuleGiven", { "--demo" }, "--module is required" },
     BadCall { "UnknownArgument", { "--module", VELMORA_VST3_MODULE, "--frobnicate" }, "unknown argument" },
     BadCall { "BadBlockSize", { "--module", VELMORA_VST3_MODULE, "--block", "zero" }, "--block wants a number" },
-    BadCall { "UnreadableWav", { "--module", VELMORA_VST3_MODULE, "--in", notAWav, "--out", "/tmp/x.wav" }, "cannot read audio" },
+    BadCall { "UnreadableWav", { "--module", VELMORA_VST3_MODULE, "--in", notAWav, "--out", anyOutput }, "cannot read audio" },
     BadCall { "UnknownParameter", { "--module", VELMORA_VST3_MODULE, "--set", "No Such Knob=1" }, "no parameter named" },
     BadCall { "SetWithoutValue", { "--module", VELMORA_VST3_MODULE, "--set", "Gain" }, "--set wants" }),
     [] (const auto& info) { return std::string (info.param.name); });

@@ -1,5 +1,7 @@
 #include "ModuleRun.h"
 
+#include "support/TestScratch.h"
+
 #include <chrono>
 #include <csignal>
 #include <poll.h>
@@ -90,8 +92,7 @@ juce::StringPairArray ModuleRun::fields() const
 
 juce::File testOutputFile (const juce::String& name)
 {
-    const auto* dir = std::getenv ("VELMORA_TEST_OUTPUT");
-    const auto folder = dir != nullptr ? juce::File (dir) : juce::File::getSpecialLocation (juce::File::tempDirectory);
+    const auto folder = TestScratch::folder().getChildFile ("output");
     folder.createDirectory();
     return folder.getChildFile (name);
 }

@@ -1,6 +1,7 @@
 #include "editor/OptionsMenu.h"
 
 #include "core/VelmoraAudioProcessor.h"
+#include "support/TestScratch.h"
 
 #include <gtest/gtest.h>
 
@@ -60,8 +61,8 @@ class OptionsMenuTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        TestScratch::resetProductSettings();
         GlobalSettings files;
-        files.getProductSettingsFile().deleteFile();
         auto* maker = files.loadMakerSettings();
         maker->removeAttribute (GlobalSettings::leftHandedMouseKey);
         maker->removeAttribute (GlobalSettings::accelerateGuiKey);
@@ -91,7 +92,7 @@ protected:
         files.loadMakerSettings();
         files.setMakerInt (GlobalSettings::notificationsKey, 0);
         files.saveMakerSettings();
-        files.getProductSettingsFile().deleteFile();
+        TestScratch::resetProductSettings();
     }
 
     void rebuild() { OptionsMenu::fill (menu, *processor, windowSettings, actions, nullptr); }

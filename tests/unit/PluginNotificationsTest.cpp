@@ -1,8 +1,10 @@
 #include "core/PluginNotifications.h"
 #include "core/VelmoraAudioProcessor.h"
 #include "support/LoopbackHttpServer.h"
+#include "unit/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <thread>
 
 namespace
@@ -25,11 +27,17 @@ protected:
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                      .getChildFile ("velmora-news-" + juce::String (info->name()) + "-" + juce::String (juce::Random::getSystemRandom().nextInt()));
         folder.createDirectory();
-        setenv ("XDG_DATA_HOME", folder.getFullPathName().toRawUTF8(), 1);
+        xdg.emplace ("XDG_DATA_HOME", folder.getFullPathName().toRawUTF8());
         setAddress (server.baseAddress());
     }
 
-    void TearDown() override { folder.deleteRecursively(); }
+    // the next test in this process must not inherit a data folder that is gone (fresh
+    // settings there would send it to the built-in news address)
+    void TearDown() override
+    {
+        xdg.reset();
+        folder.deleteRecursively();
+    }
 
     void setAddress (const std::string& address)
     {
@@ -66,6 +74,7 @@ protected:
     }
 
     juce::File folder;
+    std::optional<ScopedEnvironment> xdg;
     LoopbackHttpServer server;
 };
 

@@ -3,6 +3,7 @@
 #include "core/UntrustedXml.h"
 #include "unit/ScopedEnvironment.h"
 #include "unit/StateTestProcessor.h"
+#include "support/TestScratch.h"
 
 #include <gtest/gtest.h>
 
@@ -464,6 +465,7 @@ protected:
         , xdg ("XDG_DATA_HOME", root.getChildFile ("share").getFullPathName().toRawUTF8())
     {
         root.createDirectory();
+        TestScratch::keepSettingsOffline(); // the processors made here start no download
     }
     ~PresetState() override { root.deleteRecursively (false); }
 
