@@ -125,14 +125,14 @@ inline bool matchesDirectConvolution (StereoConvolution& engine, int block, cons
     percentage of one core per second of audio, and the per-call wall time. Paced, each call
     waits for its block's deadline as a host's audio thread would, so background work has the
     real-time slack it is designed for; unpaced (freewheeling), it must keep up at full speed. */
-inline void timeBlocks (benchmark::State& state, StereoConvolution& engine, int block, bool paced = false)
+inline void timeBlocks (benchmark::State& state, StereoConvolution& engine, int block, bool paced = false,
+                        const StereoResponse& ir = StereoResponse::sixSeconds())
 {
     const RealtimeCaller realtimeCaller (paced);
 
     const int inputLength = 1 << 17;
     const auto inL = decayingNoise ((size_t) inputLength, 21, 1e9);
     const auto inR = decayingNoise ((size_t) inputLength, 22, 1e9);
-    const auto& ir = StereoResponse::sixSeconds();
     if (! matchesDirectConvolution (engine, block, ir, inL, inR, 73728, paced))
     {
         state.SkipWithError ("output differs from direct convolution");

@@ -21,9 +21,8 @@ namespace
 template <typename Mono>
 struct KestrelPair : StereoConvolution
 {
-    KestrelPair (int block, int tail)
+    KestrelPair (int block, int tail, const StereoResponse& ir = StereoResponse::sixSeconds())
     {
-        const auto& ir = StereoResponse::sixSeconds();
         left.init ((size_t) block, (size_t) tail, ir.left.data(), ir.left.size());
         right.init ((size_t) block, (size_t) tail, ir.right.data(), ir.right.size());
     }
@@ -241,6 +240,32 @@ void registerPaced (const char* name, Make make)
             ->Unit (benchmark::kMicrosecond)
             ->Iterations ((int64_t) (10 * convolutionRate) / block);
 }
+
+// Head block against call size, the tail at max (8192, 2 × head) as the engine sets it: every
+// call pays a transform pair of twice the head whatever its length, and each head block the
+// products of tail / head segments, so the best head need not be the call's size. The short
+// response is the size of the fixed body responses (head stage only).
+const StereoResponse& bodySized()
+{
+    static const StereoResponse r { decayingNoise (36, 13, 36.0 / convolutionRate), decayingNoise (36, 14, 36.0 / convolutionRate) };
+    return r;
+}
+
+void headBlockSweep (benchmark::State& state)
+{
+    const auto head = (int) state.range (0);
+    const auto block = (int) state.range (1);
+    const auto& ir = state.range (2) != 0 ? StereoResponse::sixSeconds() : bodySized();
+    const auto tail = state.range (3) > 0 ? (int) state.range (3) : std::max (8192, 2 * head);
+    KestrelPair<kestrel::Convolver> pair (head, tail, ir);
+    timeBlocks (state, pair, block, false, ir);
+}
+BENCHMARK (headBlockSweep)
+    ->ArgNames ({ "head", "block", "long", "tail" })
+    ->ArgsProduct ({ { 16, 32, 64, 128, 256, 512, 1024, 2048, 8192 }, { 16, 32, 64, 128, 256, 512, 1024, 8192 }, { 0, 1 }, { 0 } })
+    ->ArgsProduct ({ { 128, 256, 512 }, { 64, 256 }, { 1 }, { 2048, 4096, 16384 } })
+    ->Unit (benchmark::kMicrosecond)
+    ->MinTime (0.5);
 
 const bool registered = []
 {

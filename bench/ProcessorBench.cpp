@@ -61,3 +61,29 @@ static void processorInputLevel (benchmark::State& state)
     });
 }
 BENCHMARK (processorInputLevel)->ArgName ("input")->DenseRange (0, 2)->MinTime (2.0)->Unit (benchmark::kMicrosecond);
+
+// Hosts announce more than they send: Ardour gives every LV2 a maximum of 8192 and calls with
+// its period, and VST3 hosts split at automation points. The cost of a call must follow the
+// block sent, not the one announced: compare each row with the row announcing its own block.
+static void processorAnnouncedBlock (benchmark::State& state)
+{
+    const auto announced = (int) state.range (0);
+    const auto block = (int) state.range (1);
+    VelmoraAudioProcessor processor;
+    prepared (processor, 0, false, announced);
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    velmora::bench::timeEffectBlocks (state, block, [&] (const float* left, const float* right, int n)
+    {
+        buffer.copyFrom (0, 0, left, n);
+        buffer.copyFrom (1, 0, right, n);
+        processor.processBlock (buffer, midi);
+    });
+}
+BENCHMARK (processorAnnouncedBlock)
+    ->ArgNames ({ "announced", "block" })
+    ->Args ({ 64, 64 })->Args ({ 1024, 64 })->Args ({ 4096, 64 })->Args ({ 8192, 64 })
+    ->Args ({ 256, 256 })->Args ({ 8192, 256 })->Args ({ 8192, 8192 })
+    ->MinTime (2.0)
+    ->Unit (benchmark::kMicrosecond);

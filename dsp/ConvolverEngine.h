@@ -91,7 +91,7 @@ public:
     int hostBlockSize = 0;
     int channelCount = 0;
     int irLength = 0;
-    int headBlockSize = 256;
+    int headBlockSize = 256; // never above 256, whatever the host announces; a short response's convolvers use less
     int tailBlockSize = 512;
     RampedValue outputGain;
     double normaliseGain = 1.0;

@@ -78,26 +78,40 @@ void dispatchMessages() { juce::MessageManager::getInstance()->runDispatchLoopUn
 struct BlockSizes
 {
     double hostBlock;
-    int minimumTail, head, tail;
+    int minimumTail, irLength;
+    int head, tail, convolverHead;
 };
 
 class EngineBlockSizes : public ::testing::TestWithParam<BlockSizes> {};
 
-TEST_P (EngineBlockSizes, HeadAndTailFollowTheHostBlock)
+// Every call pays transforms of twice the head, so hosts that announce more than they send
+// (8192, then 64-sample calls) must not get a larger head.
+TEST_P (EngineBlockSizes, HeadIsCappedAndNeverLongerThanTheResponseNeeds)
 {
     const auto p = GetParam();
     ConvolverEngine e;
     e.minimumTailBlockSize = p.minimumTail;
-    ASSERT_TRUE (e.prepare (noiseBuffer (1, 100, 1), 48000.0, 48000.0, p.hostBlock, 1.0f));
+    ASSERT_TRUE (e.prepare (noiseBuffer (1, p.irLength, 1), 48000.0, 48000.0, p.hostBlock, 1.0f));
     EXPECT_EQ (e.headBlockSize, p.head);
     EXPECT_EQ (e.tailBlockSize, p.tail);
+    EXPECT_EQ (e.leftConvolver->getHeadBlockSize(), (size_t) p.convolverHead);
+    EXPECT_EQ (e.rightConvolver->getHeadBlockSize(), (size_t) p.convolverHead);
+    EXPECT_EQ (e.leftConvolver->getTailBlockSize(), (size_t) p.tail);
+
+    rebuild (e, 0.5f, 0.0f, 1.0f); // a rebuild keeps the sizes
+    EXPECT_EQ (e.leftConvolver->getHeadBlockSize(), (size_t) p.convolverHead);
+    EXPECT_EQ (e.leftConvolver->getTailBlockSize(), (size_t) p.tail);
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, EngineBlockSizes, ::testing::Values (
-    BlockSizes { 512, 8192, 512, 8192 }, BlockSizes { 4096, 8192, 4096, 8192 }, BlockSizes { 8192, 8192, 8192, 16384 },
-    BlockSizes { -1, 8192, 128, 8192 }, BlockSizes { 0, 8192, 1, 8192 }, BlockSizes { 1, 8192, 1, 8192 },
-    BlockSizes { 100, 8192, 128, 8192 }, BlockSizes { 512, 32, 512, 1024 }, BlockSizes { 512, 1024, 512, 1024 },
-    BlockSizes { 512, 0, 512, 8192 }));
+    BlockSizes { 8192, 8192, 20000, 256, 8192, 256 }, BlockSizes { 4096, 8192, 20000, 256, 8192, 256 },
+    BlockSizes { 512, 8192, 20000, 256, 8192, 256 }, BlockSizes { 64, 8192, 20000, 256, 8192, 256 },
+    BlockSizes { 32, 8192, 20000, 256, 8192, 256 }, BlockSizes { 16, 8192, 20000, 128, 8192, 128 },
+    BlockSizes { 1, 8192, 20000, 8, 8192, 8 }, BlockSizes { 0, 8192, 20000, 256, 8192, 256 },
+    BlockSizes { -1, 8192, 20000, 256, 8192, 256 }, BlockSizes { 100, 8192, 20000, 256, 8192, 256 },
+    BlockSizes { 8192, 32, 20000, 256, 512, 256 }, BlockSizes { 512, 1024, 20000, 256, 1024, 256 },
+    BlockSizes { 512, 0, 20000, 256, 8192, 256 }, BlockSizes { 8192, 8192, 36, 256, 8192, 64 },
+    BlockSizes { 8192, 8192, 100, 256, 8192, 128 }, BlockSizes { 2, 8192, 36, 16, 8192, 16 }));
 
 TEST (ConvolverEngine, ResamplesToTheHostRateWithLengthAndLoudnessKept)
 {
@@ -338,7 +352,7 @@ TEST (ConvolverEngineAudio, UnloadEmptiesTheEngineOnTheNextBlock)
 struct Layout
 {
     int channels;
-    int hostBlock, callLength; // calls may be longer than the prepared block
+    int hostBlock, callLength; // calls may be longer than the prepared block; 0: seeded lengths up to 700
 };
 
 class EngineConvolution : public ::testing::TestWithParam<Layout> {};
@@ -353,11 +367,13 @@ TEST_P (EngineConvolution, OutputEqualsDirectConvolutionPerChannel)
     const int n = 30000;
     auto x = noiseBuffer (2, n, 14);
     auto y = x;
-    for (int done = 0; done < n; done += p.callLength)
+    int done = 0;
+    for (const auto length : vt::chunkLengths ((size_t) n, (size_t) p.callLength, 700, 15))
     {
-        const int len = std::min (p.callLength, n - done);
+        const int len = (int) length;
         juce::AudioBuffer<float> part (y.getArrayOfWritePointers(), 2, done, len);
         e.process (part, len);
+        done += len;
     }
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -367,7 +383,8 @@ TEST_P (EngineConvolution, OutputEqualsDirectConvolutionPerChannel)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, EngineConvolution, ::testing::Values (
-    Layout { 1, 64, 64 }, Layout { 2, 256, 256 }, Layout { 2, 256, 100 }, Layout { 2, 64, 9000 }, Layout { 1, 512, 6000 }));
+    Layout { 1, 64, 64 }, Layout { 2, 256, 256 }, Layout { 2, 256, 100 }, Layout { 2, 64, 9000 }, Layout { 1, 512, 6000 },
+    Layout { 2, 8192, 64 }, Layout { 2, 8192, 0 }, Layout { 2, 8192, 8192 }, Layout { 1, 1024, 1 }));
 
 TEST (ConvolverEngineAudio, SilentResponseNeverSendsTheDrySignalThroughTheWetPath)
 {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -171,6 +172,49 @@ TEST (VelmoraAudioProcessor, BlocksLongerThanAnnouncedAreProcessedInPieces)
         EXPECT_EQ (maxAbsDifference (a, 1, b, 1), 0.0f) << ins;
     }
 }
+
+// Hosts announce more than they send (Ardour: 8192 to every LV2, then its period); the
+// announced maximum must change no sample, with every call answered at once.
+struct AnnouncedCalls
+{
+    const char* name;
+    int announced;
+    std::vector<int> calls; // repeated until the signal is done
+};
+
+std::ostream& operator<< (std::ostream& os, const AnnouncedCalls& c) { return os << c.name; }
+
+class VelmoraAnnouncedBlock : public ::testing::TestWithParam<AnnouncedCalls> {};
+
+TEST_P (VelmoraAnnouncedBlock, OutputEqualsTheProcessorPreparedForItsCalls)
+{
+    const auto& p = GetParam();
+    const int n = 3 * 8192 + 100; // past the first and long tail stages of a 15 s response
+    Prepared reference (2, 2, 64);
+    Prepared announced (2, 2, p.announced);
+    auto expected = testSignal (2, n);
+    auto actual = expected;
+    render (reference.processor, expected, 64);
+
+    juce::MidiBuffer midi;
+    for (int pos = 0, call = 0; pos < n; ++call)
+    {
+        const auto len = std::min (p.calls[(size_t) call % p.calls.size()], n - pos);
+        juce::AudioBuffer<float> view (actual.getArrayOfWritePointers(), 2, pos, len);
+        announced.processor.processBlock (view, midi);
+        pos += len;
+    }
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_LE (maxAbsDifference (actual, ch, expected, ch), 5.0e-6f) << ch;
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, VelmoraAnnouncedBlock, ::testing::Values (
+    AnnouncedCalls { "Announce8192Send64", 8192, { 64 } },
+    AnnouncedCalls { "Announce8192SendMixed", 8192, { 64, 1, 255, 1024, 37, 8192, 500, 128, 3000 } },
+    AnnouncedCalls { "Announce8192SendAll", 8192, { 8192 } },
+    AnnouncedCalls { "Announce1024Send256", 1024, { 256 } },
+    AnnouncedCalls { "Announce64SendMixed", 64, { 64, 1, 17, 64, 200 } }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (VelmoraAudioProcessor, TwentyDecibelsInNeverLeaveAboveFifteenDecibels)
 {
