@@ -605,9 +605,12 @@ void ConvolverEngine::applyLoadFade (juce::AudioBuffer<float>& block, int offset
 void ConvolverEngine::process (juce::AudioBuffer<float>& block, int n) noexcept
 {
     AudioCall call (*this);
-    if (call.blocked() || block.getNumChannels() < 2)
+    if (block.getNumChannels() < 2)
         return;
-    if (recreateConvolvers.load())
+    // A load installs only while unloaded; a rebuild installs while loaded, and then the block
+    // goes on without the convolvers and without stepping the state: silence, faded as before.
+    const bool installing = call.blocked();
+    if (! installing && recreateConvolvers.load())
     {
         createConvolvers(); // allocates and starts two threads: only after an unload
         return;
@@ -615,9 +618,10 @@ void ConvolverEngine::process (juce::AudioBuffer<float>& block, int n) noexcept
     if (! loaded.load (std::memory_order_acquire))
         return;
 
-    advanceLoadState();
+    if (! installing)
+        advanceLoadState();
     n = juce::jlimit (0, block.getNumSamples(), n);
-    const bool ready = canConvolve();
+    const bool ready = ! installing && canConvolve();
 
     for (int offset = 0; offset < n; offset += chunkSize())
     {
@@ -640,15 +644,17 @@ void ConvolverEngine::process (juce::AudioBuffer<float>& block, int n) noexcept
         }
         applyLoadFade (block, offset, len);
     }
-    updateReloadCountdown (n);
+    if (! installing)
+        updateReloadCountdown (n);
 }
 
 void ConvolverEngine::processPost (juce::AudioBuffer<float>& block, int n) noexcept
 {
     AudioCall call (*this);
-    if (call.blocked() || block.getNumChannels() < 2)
+    if (block.getNumChannels() < 2)
         return;
-    if (recreateConvolvers.load())
+    const bool installing = call.blocked(); // as in process()
+    if (! installing && recreateConvolvers.load())
     {
         createConvolvers();
         return;
@@ -656,10 +662,11 @@ void ConvolverEngine::processPost (juce::AudioBuffer<float>& block, int n) noexc
     if (! loaded.load (std::memory_order_acquire))
         return;
 
-    advanceLoadState();
+    if (! installing)
+        advanceLoadState();
     n = juce::jlimit (0, block.getNumSamples(), n);
     const bool ready = irReady.load (std::memory_order_acquire);
-    const bool runs = canConvolve();
+    const bool runs = ! installing && canConvolve();
 
     for (int offset = 0; offset < n; offset += chunkSize())
     {
@@ -678,7 +685,8 @@ void ConvolverEngine::processPost (juce::AudioBuffer<float>& block, int n) noexc
         }
         applyLoadFade (block, offset, len);
     }
-    updateReloadCountdown (n);
+    if (! installing)
+        updateReloadCountdown (n);
 }
 
 void ConvolverEngine::processMixed (juce::AudioBuffer<float>& block, int n, RampedValue& mix) noexcept
@@ -687,9 +695,10 @@ void ConvolverEngine::processMixed (juce::AudioBuffer<float>& block, int n, Ramp
     if (block.getNumChannels() < 2)
         return;
     n = juce::jlimit (0, block.getNumSamples(), n);
-    if (call.blocked())
+    const bool installing = call.blocked(); // as in process()
+    if (installing && ! loaded.load (std::memory_order_acquire))
     {
-        // being installed: the wet side is silent for this block
+        // a load being installed: the wet side is silent for this block
         auto* x0 = block.getWritePointer (0);
         auto* x1 = block.getWritePointer (1);
         for (int i = 0; i < n; ++i)
@@ -700,14 +709,15 @@ void ConvolverEngine::processMixed (juce::AudioBuffer<float>& block, int n, Ramp
         }
         return;
     }
-    if (recreateConvolvers.load())
+    if (! installing && recreateConvolvers.load())
     {
         createConvolvers();
         return;
     }
 
-    advanceLoadState();
-    const bool ready = loaded.load (std::memory_order_acquire) && canConvolve();
+    if (! installing)
+        advanceLoadState();
+    const bool ready = ! installing && loaded.load (std::memory_order_acquire) && canConvolve();
 
     for (int offset = 0; offset < n; offset += chunkSize())
     {
@@ -729,7 +739,8 @@ void ConvolverEngine::processMixed (juce::AudioBuffer<float>& block, int n, Ramp
         }
         applyLoadFade (block, offset, len);
     }
-    updateReloadCountdown (n);
+    if (! installing)
+        updateReloadCountdown (n);
 }
 
 void ConvolverEngine::advanceLoadState() noexcept

@@ -524,6 +524,32 @@ TEST (ConvolverEngineAudio, NeverWaitsForTheViewsCopyOfTheResponse)
     EXPECT_EQ (preparedOf (e).getNumSamples(), 1);
 }
 
+// Blocks back to back while the engine's thread rebuilds again and again: a block that meets
+// the rebuild's install (the convolvers being swapped) is still held at the fade-out floor.
+TEST (ConvolverEngineAudio, ABlockDuringARebuildsInstallStaysSilent)
+{
+    ConvolverEngine e;
+    ASSERT_TRUE (e.prepare (noiseBuffer (2, 64, 24, 0.3f), 48000.0, 48000.0, 64, 1.0f));
+    juce::AudioBuffer<float> block (2, 64);
+    int rebuilds = 0, loudBlocksWhileLoading = 0;
+    for (int guard = 0; rebuilds < 50 && guard < 20000000; ++guard)
+    {
+        if (e.loadState.load() == -1 && e.reloadCountdown.load() == ConvolverEngine::disarmed)
+        {
+            ++rebuilds;
+            e.setParameters (1.0f, rebuilds % 2 == 0 ? 0.5f : 0.52f, 0.0f, 1.0f, 0.0f, 0.5f, 1.0f, 0.5f, true);
+        }
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (block.getWritePointer (ch), 1.0f, 64);
+        const auto before = e.loadState.load();
+        e.process (block, 64);
+        if (before == 2 && e.loadState.load() == 2 && block.getMagnitude (0, 64) > 1e-6f)
+            ++loudBlocksWhileLoading;
+    }
+    EXPECT_EQ (rebuilds, 50);
+    EXPECT_EQ (loudBlocksWhileLoading, 0);
+}
+
 TEST (ConvolverEngineAudio, EditFadesOutHoldsSilentAndFadesBackIn)
 {
     // a unit impulse: the wet signal is the input, so the output shows the fades alone
