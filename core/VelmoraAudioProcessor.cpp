@@ -8,6 +8,7 @@
 #include <BinaryData.h>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace
 {
@@ -21,6 +22,19 @@ const char* const caseSoundResources[6] = { "CaseSound0_ogg", "CaseSound1_ogg", 
 float decibelsOrFloor (float gain) noexcept
 {
     return gain > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (gain)) : -100.0f;
+}
+
+/** The seed a test or render process asked for, when the variable holds a whole number. */
+std::optional<juce::int64> seedFromEnvironment()
+{
+    const auto* text = std::getenv (VelmoraAudioProcessor::randomSeedVariable);
+    if (text == nullptr)
+        return {};
+    const auto value = juce::String (text).trim();
+    const auto digits = value.startsWithChar ('-') ? value.substring (1) : value;
+    if (digits.isEmpty() || digits.length() > 18 || ! digits.containsOnly ("0123456789"))
+        return {};
+    return value.getLargeIntValue();
 }
 
 /** Block views over the first n samples of both channels, for the engines' buffer calls. */
@@ -39,6 +53,8 @@ VelmoraAudioProcessor::VelmoraAudioProcessor()
     , sharedData (SharedData::getSharedData())
 {
     modelCount = juce::jlimit (0, 29, sharedData->modelCount);
+    if (const auto seed = seedFromEnvironment())
+        setRandomSeed (*seed);
     watchdogTicks = 0;
     setBypassed (false);
     loadGlobalSettings();
@@ -212,11 +228,15 @@ void VelmoraAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
     compressor.setAttack (10.0);
     compressor.setRelease (120.0);
 
-    // Fixed seeds: the same input and settings give the same output in every run.
-    gainWobble.random.setSeed (0x5e11);
-    for (int i = 0; i < 2; ++i)
-        gainWobble.wobbleLfos[i].setRandomSeed (0x7ab1e + i);
-    modulatedDelay.rateLfo.setRandomSeed (0x0d1a7);
+    // Only a run that asked for repeatable output starts the wobble and modulation again
+    // from its seed; otherwise they go on from the instance's own random state.
+    if (fixedSeed)
+    {
+        gainWobble.random.setSeed (*fixedSeed + 0x5e11);
+        for (int i = 0; i < 2; ++i)
+            gainWobble.wobbleLfos[i].setRandomSeed (*fixedSeed + 0x7ab1e + i);
+        modulatedDelay.rateLfo.setRandomSeed (*fixedSeed + 0x0d1a7);
+    }
 
     circuitEq.setSampleRate (sampleRate);
     drive.prepare (sampleRate);
@@ -489,6 +509,12 @@ void VelmoraAudioProcessor::runEqualiser (float* left, float* right, int n) noex
     softClipMix.setTarget (parameters.softClip->getValue());
     if (parameters.eqEnable->get())
         kestrel::CircuitEq::softClip (left, right, n, softClipMix);
+}
+
+void VelmoraAudioProcessor::setRandomSeed (juce::int64 seed)
+{
+    fixedSeed = seed;
+    knockRandom.setSeed (seed + 0x6b6e6f636b);
 }
 
 //==============================================================================
@@ -775,7 +801,8 @@ void VelmoraAudioProcessor::rebuildWhileHeld (int m)
     if (! player.hasRecording())
     {
         player.setHostSampleRate (sampleRate);
-        player.setRandomSeed (0x4e015e + m);
+        if (fixedSeed)
+            player.setRandomSeed (*fixedSeed + 0x4e015e + m);
         player.setReader (player.createReaderFor (model.noiseData, (size_t) model.noiseSize), true);
         player.randomiseStart();
         player.setGain (1.0f);

@@ -26,6 +26,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 /** The plug-in's processor: the whole spring-reverb chain, its 35 parameters, the worker
     thread that loads spring models and the watchdog (timer 1) that keeps parameter changes
@@ -75,6 +76,15 @@ public:
 
     /** Message thread: the next case sound at a random pitch, mixed in from the next block. */
     void playCaseSound();
+
+    /** For repeatable runs only (tests, offline renders): every random generator of this
+        instance starts from `seed`, and the wobble and modulation start again from it at each
+        preparation, so two instances given the same seed render the same samples. Without
+        it (the plug-in in a host) each instance seeds itself at random. Call before
+        prepareToPlay, on the message thread. A whole number in the environment variable
+        randomSeedVariable does the same for every instance a process builds. */
+    void setRandomSeed (juce::int64 seed);
+    static constexpr const char* randomSeedVariable = "VELMORA_RANDOM_SEED";
 
     int getModelCount() const noexcept;
     /** round("Spring Type") within [0, model count]; the count means no model. */
@@ -164,7 +174,8 @@ private:
     std::atomic<int> knockRequestIndex { -1 };
     std::atomic<double> knockRequestOffset { 0.0 };
     int knockSequence = 0; // message thread: the last sound asked for, so each click takes the next
-    juce::Random knockRandom { 0x6b6e6f636b };
+    juce::Random knockRandom;
+    std::optional<juce::int64> fixedSeed;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoraAudioProcessor)
 };

@@ -3,6 +3,7 @@
 
 #include "core/VelmoraAudioProcessor.h"
 #include "tools/render/DemoSignal.h"
+#include "unit/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -32,6 +33,7 @@ constexpr double testRate = 48000.0;
 juce::AudioBuffer<float> inProcessRender (const juce::AudioBuffer<float>& input, int blockSize)
 {
     VelmoraAudioProcessor processor;
+    processor.setRandomSeed (ModuleRun::testSeed);
     processor.setPlayConfigDetails (2, 2, testRate, blockSize);
     processor.prepareToPlay (testRate, blockSize);
     juce::AudioBuffer<float> out (input);
@@ -160,7 +162,8 @@ INSTANTIATE_TEST_SUITE_P (Arguments, RenderToolRejects, ::testing::Values (
     BadCall { "BadBlockSize", { "--module", VELMORA_VST3_MODULE, "--block", "zero" }, "--block wants a number" },
     BadCall { "UnreadableWav", { "--module", VELMORA_VST3_MODULE, "--in", notAWav, "--out", anyOutput }, "cannot read audio" },
     BadCall { "UnknownParameter", { "--module", VELMORA_VST3_MODULE, "--set", "No Such Knob=1" }, "no parameter named" },
-    BadCall { "SetWithoutValue", { "--module", VELMORA_VST3_MODULE, "--set", "Gain" }, "--set wants" }),
+    BadCall { "SetWithoutValue", { "--module", VELMORA_VST3_MODULE, "--set", "Gain" }, "--set wants" },
+    BadCall { "SeedNotAWholeNumber", { "--module", VELMORA_VST3_MODULE, "--seed", "1.5" }, "--seed wants a whole number" }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 // Our lilv host against the LV2 bundle: the reference LV2 library must hear what we hear.
@@ -179,6 +182,7 @@ TEST (LilvHost, RendersTheBundleLikeTheProcessorInProcess)
                 s.write (reinterpret_cast<const char*> (&v), sizeof (v));
             }
     }
+    const ScopedEnvironment seeded (VelmoraAudioProcessor::randomSeedVariable, juce::String (ModuleRun::testSeed).toRawUTF8());
     const auto run = ModuleRun::run ({ VELMORA_LILV_RENDER, VELMORA_LV2_MODULE, "urn:quorvane:velmora", "48000",
                                        juce::String (block), inFile.getFullPathName(), outFile.getFullPathName() });
     ASSERT_EQ (run.exitCode, 0) << run.output;

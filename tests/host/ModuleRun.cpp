@@ -78,6 +78,8 @@ ModuleRun ModuleRun::render (const juce::StringArray& arguments)
 {
     juce::StringArray command { VELMORA_RENDER_TOOL };
     command.addArray (arguments);
+    if (arguments.contains ("--out") && ! arguments.contains ("--seed"))
+        command.addArray ({ "--seed", juce::String (testSeed) });
     return run (command);
 }
 

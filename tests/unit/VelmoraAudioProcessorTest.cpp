@@ -1,6 +1,7 @@
 #include "core/VelmoraAudioProcessor.h"
 
 #include "AllocationCounter.h"
+#include "ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -40,10 +41,12 @@ void render (VelmoraAudioProcessor& processor, juce::AudioBuffer<float>& audio, 
     }
 }
 
+/** Prepared at 48 kHz and seeded, so that two of them given the same input render the same. */
 struct Prepared
 {
     explicit Prepared (int ins = 2, int outs = 2, int block = 256, std::function<void (VelmoraAudioProcessor&)> setup = {})
     {
+        processor.setRandomSeed (1);
         processor.setPlayConfigDetails (ins, outs, rate, block);
         if (setup)
             setup (processor);
@@ -591,6 +594,54 @@ void setDryOnlyWet (VelmoraAudioProcessor& v)
     setNormalised (v.parameters.noise, 0.0f);
 }
 } // namespace
+
+// Every instance seeds its noise start, wobble and modulation at random, so two tracks do not
+// add up the same hiss; a seed asked for explicitly makes two instances render alike.
+struct SeedCase
+{
+    const char* name;
+    bool hq;      // the wobble and modulation on a tone, no noise
+    bool seeded;
+};
+
+std::ostream& operator<< (std::ostream& os, const SeedCase& c) { return os << c.name; }
+
+class VelmoraSeeds : public ::testing::TestWithParam<SeedCase> {};
+
+TEST_P (VelmoraSeeds, DefaultInstancesDifferAndSeededOnesMatch)
+{
+    const auto c = GetParam();
+    const ScopedEnvironment noSeedFromOutside (VelmoraAudioProcessor::randomSeedVariable, nullptr);
+    VelmoraAudioProcessor a, b;
+    for (auto* v : { &a, &b })
+    {
+        if (c.seeded)
+            v->setRandomSeed (11);
+        setNormalised (v->parameters.hq, c.hq ? 1.0f : 0.0f);
+        setNormalised (v->parameters.noise, c.hq ? 0.0f : 1.0f);
+        v->setPlayConfigDetails (2, 2, rate, 256);
+        v->prepareToPlay (rate, 256);
+    }
+
+    auto first = sine (24000, 0.3f);
+    if (! c.hq)
+        first.clear(); // the noise loop alone
+    auto second = first;
+    render (a, first, 256);
+    render (b, second, 256);
+
+    ASSERT_GT (first.getMagnitude (0, 24000), 1.0e-4f);
+    const auto difference = std::max (maxAbsDifference (first, 0, second, 0), maxAbsDifference (first, 1, second, 1));
+    if (c.seeded)
+        EXPECT_EQ (difference, 0.0f);
+    else
+        EXPECT_GT (difference, 1.0e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, VelmoraSeeds, ::testing::Values (
+    SeedCase { "NoiseStartAtRandom", false, false }, SeedCase { "NoiseStartSeeded", false, true },
+    SeedCase { "WobbleAtRandom", true, false }, SeedCase { "WobbleSeeded", true, true }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (VelmoraModelChangeSequence, TheModelGainFollowsTheModelLoaded)
 {

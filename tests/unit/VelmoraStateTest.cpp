@@ -634,6 +634,7 @@ TEST (VelmoraState, EveryOldModelNumberNamesAModelOfTheTable)
     the preparation, as hosts do while a project plays. */
 juce::AudioBuffer<float> renderBursts (VelmoraAudioProcessor& processor, const juce::MemoryBlock* state)
 {
+    processor.setRandomSeed (1); // the same noise and wobble in every render
     processor.setPlayConfigDetails (2, 2, 48000.0, 512);
     processor.prepareToPlay (48000.0, 512);
     if (state != nullptr)

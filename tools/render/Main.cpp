@@ -123,6 +123,9 @@ bool writeOutput (const juce::File& file, const juce::AudioBuffer<float>& audio,
 int run (const RenderOptions& o)
 {
     juce::String error;
+    // The plug-in reads the seed as it builds each instance (the module has no other way in).
+    if (o.seed)
+        setenv ("VELMORA_RANDOM_SEED", juce::String (*o.seed).toRawUTF8(), 1);
     velmora::tools::PluginLoader loader;
     juce::PluginDescription description;
     auto plugin = loader.load (o.module, o.sampleRate, o.blockSize, description, error);

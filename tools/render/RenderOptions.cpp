@@ -6,12 +6,15 @@ juce::String RenderOptions::usage()
 {
     return "usage: velmora-render --module PATH [--in IN.wav | --demo [SECONDS]] [--out OUT.wav]\n"
            "                      [--set \"Name=value\"]... [--state FILE] [--save-state FILE]\n"
-           "                      [--rate HZ] [--block N] [--tail SECONDS] [--warmup SECONDS] [--list] [--info]\n"
+           "                      [--rate HZ] [--block N] [--tail SECONDS] [--warmup SECONDS] [--seed N]\n"
+           "                      [--list] [--info]\n"
            "  PATH is a .vst3 bundle, an .lv2 bundle or a VST2 .so.\n"
            "  --set takes the parameter's own text (\"-6 dB\", \"On\"), an item index for a\n"
            "  choice, or #X for a normalised value X in 0..1.\n"
            "  --warmup runs that many seconds of silent blocks first (default 2), as a host's idle\n"
-           "  time in which the plug-in loads its spring responses; a render repeats bit for bit.";
+           "  time in which the plug-in loads its spring responses.\n"
+           "  --seed starts the plug-in's noise loops, wobble and modulation from N, so a render\n"
+           "  repeats bit for bit; without it each run seeds them at random, as in a host.";
 }
 
 std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args, juce::String& error)
@@ -83,6 +86,18 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args
                 return {};
             }
             o.sets.emplace_back (value.substring (0, eq).trim(), value.substring (eq + 1).trim());
+        }
+        else if (a == "--seed")
+        {
+            if (! next (value))
+                return {};
+            const auto digits = value.startsWithChar ('-') ? value.substring (1) : value;
+            if (digits.isEmpty() || digits.length() > 18 || ! digits.containsOnly ("0123456789"))
+            {
+                error = "--seed wants a whole number, not \"" + value + "\"";
+                return {};
+            }
+            o.seed = value.getLargeIntValue();
         }
         else if (a == "--list") o.listParameters = true;
         else if (a == "--info") o.showInfo = true;

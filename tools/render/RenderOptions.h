@@ -20,6 +20,7 @@ struct RenderOptions
     double tailSeconds = 0.0;
     double demoSeconds = 6.0;
     double warmupSeconds = 2.0; // silent blocks while the plug-in loads its responses, as a host's idle time
+    std::optional<juce::int64> seed; // every random generator of the plug-in starts from it
     bool listParameters = false;
     bool showInfo = false;
 
