@@ -148,3 +148,48 @@ BENCHMARK (peerReverb)
     ->Iterations (1)
     ->UseManualTime()
     ->Unit (benchmark::kMicrosecond);
+
+// Our LV2 in the same host and runner, announced a maximum as Ardour announces 8192 to every
+// LV2 and then called with its period: the figures a host measures from outside.
+static void lv2Announced (benchmark::State& state)
+{
+    const auto announced = (int) state.range (0);
+    const auto block = (int) state.range (1);
+    const auto& files = PeerFiles::get();
+    if (! files.ready)
+    {
+        state.SkipWithError ("the input could not be written");
+        return;
+    }
+    const juce::StringArray command { VELMORA_PEER_RUN, "--uri", "urn:quorvane:velmora", "--bundle", VELMORA_LV2_BUNDLE,
+                                      "--loading", "none", "--input", files.input.getFullPathName(), "--block",
+                                      juce::String (block), "--announce", juce::String (announced), "--seconds", "2" };
+    for (auto _ : state)
+    {
+        juce::ChildProcess child;
+        if (! child.start (command, juce::ChildProcess::wantStdOut))
+        {
+            state.SkipWithError ("the runner did not start");
+            return;
+        }
+        const auto output = child.readAllProcessOutput().trim();
+        if (child.getExitCode() != 0 || ! output.contains ("all_cpu="))
+        {
+            state.SkipWithError (output.isNotEmpty() ? output.toRawUTF8() : "the runner crashed");
+            return;
+        }
+        auto figures = parseFigures (output);
+        state.SetIterationTime (figures["mean_us"] * 1e-6);
+        state.counters["thread_cpu_%"] = figures["thread_cpu"];
+        state.counters["all_cpu_%"] = figures["all_cpu"];
+        state.counters["p99_us"] = figures["p99_us"];
+        state.counters["worst_us"] = figures["worst_us"];
+        state.counters["budget_us"] = block / velmora::bench::effectRate * 1e6;
+    }
+}
+BENCHMARK (lv2Announced)
+    ->ArgNames ({ "announced", "block" })
+    ->Args ({ 64, 64 })->Args ({ 1024, 64 })->Args ({ 8192, 64 })->Args ({ 256, 256 })->Args ({ 8192, 256 })
+    ->Iterations (1)
+    ->UseManualTime()
+    ->Unit (benchmark::kMicrosecond);

@@ -3,9 +3,11 @@
 // process of its own: no framework (and its own copy of lilv) beside the plug-in, and a
 // plug-in that crashes takes only this process down.
 //
-// velmora-peer-run --uri URI --loading state|patch|hashdb [--property URI] --ir FILE.wav
+// velmora-peer-run --uri URI --loading state|patch|hashdb|none [--property URI] --ir FILE.wav
 //                  --response MONO.f32 --input PLANAR_STEREO.f32 --block N --seconds S
-//                  [--control SYMBOL=VALUE]...
+//                  [--announce MAX_BLOCK] [--bundle DIR] [--control SYMBOL=VALUE]...
+// With --loading none (our own plug-in, whose response is its own) no file is given and no
+// response is checked; --announce sets the maximum block the host announces (--block by default).
 // Prints one line: "latency=... blocks=... thread_cpu=... all_cpu=... mean_us=... p99_us=...
 // worst_us=...", or "error: ..." with exit status 2.
 #include "BlockClock.h"
@@ -103,7 +105,8 @@ bool writeFileHashDatabase (const std::string& irPath)
 int main (int argc, char** argv)
 {
     std::string uri, loading, property, irPath, responsePath, inputPath;
-    int block = 0;
+    std::string bundle;
+    int block = 0, announced = 0;
     double seconds = 2.0;
     std::vector<std::pair<std::string, float>> controls;
     for (int i = 1; i + 1 < argc; i += 2)
@@ -116,6 +119,8 @@ int main (int argc, char** argv)
         else if (key == "--response") responsePath = value;
         else if (key == "--input") inputPath = value;
         else if (key == "--block") block = std::atoi (value.c_str());
+        else if (key == "--announce") announced = std::atoi (value.c_str());
+        else if (key == "--bundle") bundle = value;
         else if (key == "--seconds") seconds = std::atof (value.c_str());
         else if (key == "--control" && value.find ('=') != std::string::npos)
             controls.emplace_back (value.substr (0, value.find ('=')), (float) std::atof (value.substr (value.find ('=') + 1).c_str()));
@@ -124,7 +129,10 @@ int main (int argc, char** argv)
     }
     const auto response = readFloats (responsePath);
     const auto input = readFloats (inputPath);
-    if (uri.empty() || block <= 0 || response.empty() || input.size() < 4 * (size_t) block)
+    const bool checked = loading != "none";
+    if (announced <= 0)
+        announced = block;
+    if (uri.empty() || block <= 0 || announced < block || (checked && response.empty()) || input.size() < 4 * (size_t) block)
         return fail ("usage: see the comment at the top of PeerRun.cpp");
     const auto inputLength = (int) (input.size() / 2);
 
@@ -137,7 +145,9 @@ int main (int argc, char** argv)
     }
 
     velmora::tools::LilvPluginHost host;
-    if (! host.instantiate (uri, rate, block))
+    if (! bundle.empty())
+        host.loadBundle (bundle);
+    if (! host.instantiate (uri, rate, announced))
         return fail (host.error());
     if (host.numAudioInputs() != 2 || host.numAudioOutputs() != 2)
         return fail ("not a stereo plug-in");
@@ -153,7 +163,7 @@ int main (int argc, char** argv)
         return fail ("no control atom port for patch:Set");
 
     // Loader threads get wall time between short stretches of silence.
-    double correlation = 0.0;
+    double correlation = checked ? 0.0 : 1.0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
     while (correlation <= 0.95 && std::chrono::steady_clock::now() < deadline)
     {
@@ -163,7 +173,8 @@ int main (int argc, char** argv)
     }
     if (correlation <= 0.95)
         return fail ("the output does not follow the response (correlation " + std::to_string (correlation) + ")");
-    runSilence (host, block, (int) (response.size() / (size_t) block) + 1); // the test impulse's tail out
+    if (checked)
+        runSilence (host, block, (int) (response.size() / (size_t) block) + 1); // the test impulse's tail out
 
     velmora::bench::BlockClock clock;
     long long blocks = 0;
