@@ -317,6 +317,21 @@ void VelmoraAudioProcessor::reset()
 //==============================================================================
 void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    processHostBlock (buffer, false);
+}
+
+void VelmoraAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processHostBlock (buffer, true);
+}
+
+bool VelmoraAudioProcessor::bypassRequested() const noexcept
+{
+    return parameters.bypass->getValue() < 0.5f || hostBypassed.load (std::memory_order_relaxed);
+}
+
+void VelmoraAudioProcessor::processHostBlock (juce::AudioBuffer<float>& buffer, bool hostBypass) noexcept
+{
     const auto ins = getTotalNumInputChannels();
     const auto outs = getTotalNumOutputChannels();
     const auto numSamples = buffer.getNumSamples();
@@ -337,8 +352,11 @@ void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         if (const auto position = playHead->getPosition())
             positionInfo = *position;
 
+    const auto hostBypassChanged = hostBypassed.exchange (hostBypass, std::memory_order_relaxed) != hostBypass;
     if (parametersChanged.exchange (false, std::memory_order_acq_rel))
         applyPendingChanges();
+    else if (hostBypassChanged)
+        setBypassed (bypassRequested());
 
     if (channels < ins || ins < 1 || ins > 2)
         return;
@@ -613,7 +631,7 @@ void VelmoraAudioProcessor::applyPendingChanges() noexcept
         drive.applySettings (sharedData->driveSettings.getReference (getTargetModel()));
 
     pushIrEditorParameters (engineSlot.load(), false);
-    setBypassed (p.bypass->getValue() < 0.5f);
+    setBypassed (bypassRequested());
 }
 
 void VelmoraAudioProcessor::pushIrEditorParameters (int slot, bool force) noexcept

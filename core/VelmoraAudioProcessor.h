@@ -42,6 +42,10 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    /** The host's own bypass (the VST3 wrapper's parameter, LV2's enabled port, VST2's
+        effSetBypass): the same cross-fade and pass-through as "Bypass", whose value stays. */
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override { return std::numeric_limits<double>::infinity(); }
     void reset() override;
     juce::AudioProcessorEditor* createEditor() override;
@@ -153,6 +157,9 @@ public:
 
 private:
     void watchdog();
+    void processHostBlock (juce::AudioBuffer<float>& buffer, bool hostBypass) noexcept KESTREL_REALTIME;
+    /** "Bypass" below 0.5, or the host's own bypass. */
+    bool bypassRequested() const noexcept;
     bool beginRebuild (bool wait);
     void rebuildWhileHeld (int m);
     void settleEngineRebuild (kestrel::ConvolverEngine& engine);
@@ -166,6 +173,7 @@ private:
 
     int modelCount = 0; // of sharedData, kept here for the audio thread
     std::atomic<bool> prepared { false };
+    std::atomic<bool> hostBypassed { false }; // written by the audio thread, read by the watchdog too
     std::atomic<bool> rebuildRunning { false }; // one rebuildEngines at a time
     // Held by a host-state load and by the watchdog's steps, so neither meets the other's
     // model change half-way. Never the audio thread.

@@ -14,12 +14,16 @@ struct Format
 {
     const char* name;
     const char* path;
-    bool ownBypassIsFirst; // the LV2 wrapper lists a "Bypass" of its own before ours
+    // How a render bypasses. LV2: a lookup by name finds the host's own "Bypass" first, and a
+    // value set before preparation does not reach the plug-in through the framework's LV2 host,
+    // so the host's bypass is switched on at the first block instead.
+    std::vector<const char*> bypassArguments;
 };
 
 std::ostream& operator<< (std::ostream& os, const Format& f) { return os << f.name; }
 
-const Format formats[] = { { "VST3", VELMORA_VST3_MODULE, false }, { "LV2", VELMORA_LV2_MODULE, true } };
+const Format formats[] = { { "VST3", VELMORA_VST3_MODULE, { "--set", "Bypass=#0" } },
+                           { "LV2", VELMORA_LV2_MODULE, { "--host-bypass", "0:60" } } };
 
 constexpr double rate = 48000.0;
 
@@ -50,11 +54,13 @@ juce::AudioBuffer<float> testInput (float level)
     settings give the same samples; a host that sends the settings with the first block (LV2)
     then ramps them in over its first 10 ms. Empty on failure, with the tool's output in `log`. */
 juce::AudioBuffer<float> render (const Format& f, const juce::File& input, const juce::StringArray& sets,
-                                 const juce::String& tag, juce::String& log, const char* warmup = "0")
+                                 const juce::String& tag, juce::String& log, const char* warmup = "0",
+                                 const juce::StringArray& more = {})
 {
     const auto out = testOutputFile ("chain-" + juce::String (f.name) + "-" + tag + ".wav");
     juce::StringArray args { "--module", f.path, "--in", input.getFullPathName(), "--rate", "48000", "--block", "256",
                              "--warmup", warmup, "--out", out.getFullPathName() };
+    args.addArray (more);
     for (const auto& s : sets)
         args.addArray ({ "--set", s });
     const auto run = ModuleRun::render (args);
@@ -128,17 +134,62 @@ TEST_P (HostedChain, NeverExceedsTheOutputClamp)
     EXPECT_GT (out.getMagnitude (0, out.getNumSamples()), 5.0f);
 }
 
-// Once the 20 ms fade into bypass ("Bypass" below 0.5) has run, the input passes bit for bit.
+// Once the 20 ms fade into bypass ("Bypass" below 0.5, or the host's own) has run, the input
+// passes bit for bit.
 TEST_P (HostedChain, CompletedBypassIsBitExact)
 {
-    if (GetParam().ownBypassIsFirst)
-        GTEST_SKIP() << "the host's name lookup reaches the wrapper's own bypass";
     juce::String log;
     const auto input = testInput (0.5f);
     const auto in = writeInput (juce::String ("chain-bypass-") + GetParam().name + ".wav", input);
-    const auto out = render (GetParam(), in, { "Bypass=#0" }, "bypass", log);
+    juce::StringArray bypass;
+    for (const auto* a : GetParam().bypassArguments)
+        bypass.add (a);
+    const auto out = render (GetParam(), in, {}, "bypass", log, "0", bypass);
     ASSERT_GT (out.getNumSamples(), 0) << log;
     EXPECT_EQ (maxDifference (out, input, 2048), 0.0f);
+}
+
+// The host's own bypass switched on and off mid-signal takes the 20 ms cross-fade both ways:
+// no sample moves further than the processed and dry signals do plus one step of the fade,
+// the input passes bit for bit in between, and the effect is heard again afterwards.
+TEST_P (HostedChain, TheHostsBypassCrossFadesBothWays)
+{
+    constexpr int length = 72000, on = 24064, off = 48128, fade = 960; // block starts after 0.5 s and 1 s
+    juce::AudioBuffer<float> input (2, length);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < length; ++i)
+            input.setSample (ch, i, 0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * 220.0 * i / rate + ch));
+    const auto in = writeInput (juce::String ("chain-host-bypass-") + GetParam().name + ".wav", input);
+    juce::String log;
+    const auto plain = render (GetParam(), in, {}, "host-bypass-plain", log);
+    ASSERT_EQ (plain.getNumSamples(), length) << log;
+    const auto out = render (GetParam(), in, {}, "host-bypass", log, "0", { "--host-bypass", "0.5:1" });
+    ASSERT_EQ (out.getNumSamples(), length) << log;
+
+    auto worst = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from, int to)
+    {
+        float w = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = from; i < to; ++i)
+                w = std::max (w, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+        return w;
+    };
+    auto largestStep = [] (const juce::AudioBuffer<float>& b, int from, int to)
+    {
+        float w = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = from + 1; i < to; ++i)
+                w = std::max (w, std::abs (b.getSample (ch, i) - b.getSample (ch, i - 1)));
+        return w;
+    };
+    EXPECT_EQ (worst (out, plain, 0, on), 0.0f);
+    EXPECT_EQ (worst (out, input, on + fade + 256, off), 0.0f);
+    EXPECT_GT (worst (out, input, off + fade + 256, length), 0.01f);
+
+    const auto allowed = largestStep (plain, 0, length) + largestStep (input, 0, length)
+                       + (plain.getMagnitude (0, length) + input.getMagnitude (0, length)) / (float) fade;
+    EXPECT_LE (largestStep (out, on - 256, on + fade + 256), allowed);
+    EXPECT_LE (largestStep (out, off - 256, off + fade + 256), allowed);
 }
 
 // With no dry signal, "Phase Invert" negates the whole output.

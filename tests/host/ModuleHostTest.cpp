@@ -163,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P (Arguments, RenderToolRejects, ::testing::Values (
     BadCall { "UnreadableWav", { "--module", VELMORA_VST3_MODULE, "--in", notAWav, "--out", anyOutput }, "cannot read audio" },
     BadCall { "UnknownParameter", { "--module", VELMORA_VST3_MODULE, "--set", "No Such Knob=1" }, "no parameter named" },
     BadCall { "SetWithoutValue", { "--module", VELMORA_VST3_MODULE, "--set", "Gain" }, "--set wants" },
-    BadCall { "SeedNotAWholeNumber", { "--module", VELMORA_VST3_MODULE, "--seed", "1.5" }, "--seed wants a whole number" }),
+    BadCall { "SeedNotAWholeNumber", { "--module", VELMORA_VST3_MODULE, "--seed", "1.5" }, "--seed wants a whole number" },
+    BadCall { "HostBypassBackwards", { "--module", VELMORA_VST3_MODULE, "--host-bypass", "1:0.5" }, "--host-bypass wants" }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 // Our lilv host against the LV2 bundle: the reference LV2 library must hear what we hear.

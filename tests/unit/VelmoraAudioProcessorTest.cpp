@@ -721,6 +721,47 @@ TEST (VelmoraModelChangeSequence, ChangesModelsWithoutAClick)
 
 // Model 18 feeds the mean of both inputs to the tanks (one of them inverted), so swapping
 // the inputs changes nothing.
+// A host's own bypass mid-signal takes the 20 ms cross-fade of "Bypass" both ways, passes the
+// input bit for bit in between and leaves "Bypass" as it was.
+TEST (VelmoraAudioProcessor, TheHostsBypassCrossFadesBothWays)
+{
+    Prepared plain, tested;
+    const auto input = sine (72000, 0.3f);
+    auto reference = input;
+    render (plain.processor, reference, 256);
+
+    constexpr int on = 24064, off = 48128, fade = 960; // block starts; 20 ms at 48 kHz
+    auto audio = input;
+    juce::MidiBuffer midi;
+    for (int pos = 0; pos < audio.getNumSamples(); pos += 256)
+    {
+        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, pos, std::min (256, audio.getNumSamples() - pos));
+        if (pos >= on && pos < off)
+            tested.processor.processBlockBypassed (block, midi);
+        else
+            tested.processor.processBlock (block, midi);
+    }
+    EXPECT_EQ (tested.processor.parameters.bypass->getValue(), 1.0f);
+
+    auto slice = [] (const juce::AudioBuffer<float>& b, int from, int to)
+    {
+        juce::AudioBuffer<float> s (2, to - from);
+        for (int ch = 0; ch < 2; ++ch)
+            s.copyFrom (ch, 0, b, ch, from, to - from);
+        return s;
+    };
+    EXPECT_EQ (maxAbsDifference (slice (audio, 0, on), 0, slice (reference, 0, on), 0), 0.0f);
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (maxAbsDifference (slice (audio, on + fade + 256, off), ch, slice (input, on + fade + 256, off), ch), 0.0f);
+    EXPECT_GT (maxAbsDifference (slice (audio, off + fade + 256, 72000), 0, slice (input, off + fade + 256, 72000), 0), 0.01f);
+
+    // each sample moves at most as far as the processed and dry signals do, plus one fade step
+    const auto allowed = largestStep (reference, 0, 72000) + largestStep (input, 0, 72000)
+                       + (reference.getMagnitude (0, 72000) + input.getMagnitude (0, 72000)) / (float) fade;
+    EXPECT_LE (largestStep (audio, on - 256, on + fade + 256), allowed);
+    EXPECT_LE (largestStep (audio, off - 256, off + fade + 256), allowed);
+}
+
 TEST (VelmoraAudioProcessor, StereoSumModelFeedsTheMeanOfBothInputs)
 {
     const auto run = [] (bool swapped)

@@ -182,6 +182,13 @@ int run (const RenderOptions& o)
         juce::AudioBuffer<float> rendered (juce::jmax (1, outs), total);
         rendered.clear();
 
+        auto* hostBypass = plugin->getBypassParameter();
+        const auto bypassing = o.hostBypassFrom >= 0.0;
+        if (bypassing && hostBypass == nullptr)
+            return fail ("the module offers its host no bypass");
+        const auto bypassFrom = (int) std::round (o.hostBypassFrom * o.sampleRate);
+        const auto bypassTo = (int) std::round (o.hostBypassTo * o.sampleRate);
+
         plugin->setNonRealtime (true);
         plugin->prepareToPlay (o.sampleRate, o.blockSize);
         juce::AudioBuffer<float> block (juce::jmax (ins, outs, 1), o.blockSize);
@@ -205,6 +212,12 @@ int run (const RenderOptions& o)
                 const auto src = juce::jmin (ch, input.getNumChannels() - 1);
                 if (pos < input.getNumSamples())
                     block.copyFrom (ch, 0, input, src, pos, juce::jmin (n, input.getNumSamples() - pos));
+            }
+            if (bypassing)
+            {
+                const auto on = pos >= bypassFrom && pos < bypassTo ? 1.0f : 0.0f;
+                if (hostBypass->getValue() != on)
+                    hostBypass->setValueNotifyingHost (on);
             }
             plugin->processBlock (block, midi);
             for (int ch = 0; ch < outs; ++ch)

@@ -7,14 +7,16 @@ juce::String RenderOptions::usage()
     return "usage: velmora-render --module PATH [--in IN.wav | --demo [SECONDS]] [--out OUT.wav]\n"
            "                      [--set \"Name=value\"]... [--state FILE] [--save-state FILE]\n"
            "                      [--rate HZ] [--block N] [--tail SECONDS] [--warmup SECONDS] [--seed N]\n"
-           "                      [--list] [--info]\n"
+           "                      [--host-bypass FROM:TO] [--list] [--info]\n"
            "  PATH is a .vst3 bundle, an .lv2 bundle or a VST2 .so.\n"
            "  --set takes the parameter's own text (\"-6 dB\", \"On\"), an item index for a\n"
            "  choice, or #X for a normalised value X in 0..1.\n"
            "  --warmup runs that many seconds of silent blocks first (default 2), as a host's idle\n"
            "  time in which the plug-in loads its spring responses.\n"
            "  --seed starts the plug-in's noise loops, wobble and modulation from N, so a render\n"
-           "  repeats bit for bit; without it each run seeds them at random, as in a host.";
+           "  repeats bit for bit; without it each run seeds them at random, as in a host.\n"
+           "  --host-bypass switches the host's own bypass on at FROM and off at TO seconds\n"
+           "  (at the first block that starts there).";
 }
 
 std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args, juce::String& error)
@@ -98,6 +100,21 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args
                 return {};
             }
             o.seed = value.getLargeIntValue();
+        }
+        else if (a == "--host-bypass")
+        {
+            if (! next (value))
+                return {};
+            const auto from = value.upToFirstOccurrenceOf (":", false, false);
+            const auto to = value.fromFirstOccurrenceOf (":", false, false);
+            auto isNumber = [] (const juce::String& t) { return t.isNotEmpty() && t.containsOnly ("0123456789."); };
+            if (! value.containsChar (':') || ! isNumber (from) || ! isNumber (to) || to.getDoubleValue() <= from.getDoubleValue())
+            {
+                error = "--host-bypass wants FROM:TO in seconds, FROM before TO, not \"" + value + "\"";
+                return {};
+            }
+            o.hostBypassFrom = from.getDoubleValue();
+            o.hostBypassTo = to.getDoubleValue();
         }
         else if (a == "--list") o.listParameters = true;
         else if (a == "--info") o.showInfo = true;

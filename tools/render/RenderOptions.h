@@ -21,6 +21,8 @@ struct RenderOptions
     double demoSeconds = 6.0;
     double warmupSeconds = 2.0; // silent blocks while the plug-in loads its responses, as a host's idle time
     std::optional<juce::int64> seed; // every random generator of the plug-in starts from it
+    double hostBypassFrom = -1.0;    // seconds into the render: the host's own bypass is on from here
+    double hostBypassTo = -1.0;      // to here
     bool listParameters = false;
     bool showInfo = false;
 
