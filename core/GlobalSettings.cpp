@@ -10,8 +10,9 @@ namespace kestrel
 {
 namespace
 {
-// Settings files hold a dozen attributes: anything far larger is not ours.
-constexpr juce::int64 maximumFileBytes = 1 << 20;
+// Settings files hold a dozen attributes: anything far larger is not ours. The one limit for
+// reading and writing, so a file the store wrote always reads back.
+constexpr int maximumFileBytes = 1 << 20;
 
 template <typename T>
 T finiteWithin (double value, T fallback, T low, T high)
@@ -86,7 +87,7 @@ std::unique_ptr<juce::XmlElement> GlobalSettings::readFile (
             target.create(); // a first run leaves an empty file, as every later run expects
         // From text, not from the file: a document then cannot pull in other files as entities.
         if (Platform::isRegularFile (target) && target.getSize() <= maximumFileBytes)
-            parsed = UntrustedXml::parse (target.loadFileAsString());
+            parsed = UntrustedXml::parse (target.loadFileAsString(), maximumFileBytes);
     }
     if (parsed == nullptr)
         parsed = std::make_unique<juce::XmlElement> (defaultTag);
@@ -99,15 +100,22 @@ bool GlobalSettings::writeFile (const juce::XmlElement& element, const juce::Fil
     if (target == juce::File() || target.isDirectory())
         return false;
 
+    // Larger than a read takes, it would come back as defaults and be overwritten by them.
+    juce::MemoryOutputStream text;
+    sortAttributes (element)->writeTo (text, {});
+    if (text.getDataSize() > (size_t) maximumFileBytes)
+        return false;
+
     // A crash mid-write leaves a stray temporary file, never a cut-off settings file.
     const juce::TemporaryFile temporary (target);
     {
         juce::FileOutputStream out (temporary.getFile());
         if (!out.openedOk())
             return false;
-        sortAttributes (element)->writeTo (out, {});
+        const auto written = out.write (text.getData(), text.getDataSize());
         out.flush();
-        if (out.getStatus().failed())
+        // the stream does not report a short write (a full disk): the size does
+        if (!written || out.getStatus().failed() || temporary.getFile().getSize() != (juce::int64) text.getDataSize())
             return false;
     }
     return Platform::replaceFile (temporary.getFile(), target);

@@ -228,7 +228,11 @@ bool PluginNotifications::writeCache (const juce::String& text)
         out.setPosition (0);
         out.truncate();
         const auto bytes = withCrLf (text);
-        if (! out.write (bytes.getData(), bytes.getSize()))
+        const auto written = out.write (bytes.getData(), bytes.getSize());
+        // The stream reports neither a failed last flush nor a short write (a full disk): the
+        // size tells, before a cut-off file takes the place of a good cache.
+        out.flush();
+        if (! written || out.getStatus().failed() || temp.getSize() != (juce::int64) bytes.getSize())
         {
             temp.deleteFile();
             return false;

@@ -69,14 +69,14 @@ int countTags (const juce::String& text)
 }
 } // namespace
 
-std::unique_ptr<juce::XmlElement> UntrustedXml::parse (const juce::String& text)
+std::unique_ptr<juce::XmlElement> UntrustedXml::parse (const juce::String& text, int byteLimit)
 {
     // A string made from broken UTF-8 (the clipboard hands over another program's bytes
     // unchecked) makes the framework's parser and string code read past its end; its
     // own length counts characters, which stop at the first broken one.
     const auto* bytes = text.toRawUTF8();
     const auto numBytes = std::strlen (bytes);
-    if (numBytes > (size_t) maximumBytes || ! juce::CharPointer_UTF8::isValidString (bytes, (int) numBytes))
+    if (numBytes > (size_t) byteLimit || ! juce::CharPointer_UTF8::isValidString (bytes, (int) numBytes))
         return {};
     if (declaresDtdOrEntities (text) || hasLaterProcessingInstruction (text) || hasUnsafeEntityReference (text)
         || countTags (text) > maximumTags)

@@ -20,8 +20,9 @@ public:
     static constexpr int maximumBytes = 256 * 1024; // a state is about 1.5 kB
     static constexpr int maximumTags = 256;
 
-    /** The document element, or null. */
-    static std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
+    /** The document element, or null. byteLimit replaces maximumBytes for a caller whose
+        files may be larger (the settings store). */
+    static std::unique_ptr<juce::XmlElement> parse (const juce::String& text, int byteLimit = maximumBytes);
 
     /** UTF-8 bytes (a leading byte-order mark is skipped), or null. */
     static std::unique_ptr<juce::XmlElement> parse (const void* data, size_t numBytes);

@@ -1,6 +1,7 @@
 #include "core/GlobalSettings.h"
 #include "core/platform/Platform.h"
 #include "unit/ScopedEnvironment.h"
+#include "unit/ScopedFileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -321,6 +322,55 @@ INSTANTIATE_TEST_SUITE_P (Table, BadSettingsFile, ::testing::Values (
         text (f, (big + juce::String::repeatedString ("x", 2 << 20) + "\"/>").toRawUTF8()); } },
     BadFile { "folder", [] (auto& f) { f.createDirectory(); } },
     BadFile { "pipe", [] (auto& f) { mkfifo (f.getFullPathName().toRawUTF8(), 0600); } })); // a read would block
+
+// One limit for what the store reads and what it writes: a file it wrote always reads back,
+// so its next save never replaces the user's settings with defaults.
+struct SizedFile
+{
+    const char* name;
+    int paddingBytes;
+    bool read;
+};
+
+std::ostream& operator<< (std::ostream& os, const SizedFile& s) { return os << s.name; }
+
+class SettingsFileSize : public SettingsFolder, public ::testing::WithParamInterface<SizedFile> {};
+
+TEST_P (SettingsFileSize, ReadsUpToTheLimit)
+{
+    writeProduct ("<Velmora_GLOBAL_SETTINGS Padding=\"" + juce::String::repeatedString ("x", GetParam().paddingBytes)
+                  + "\" WindowSize=\"1.5\"/>");
+    GlobalSettings settings;
+    EXPECT_EQ (settings.getProductOptions().windowSize, GetParam().read ? 1.5 : Options().windowSize);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, SettingsFileSize, ::testing::Values (
+    SizedFile { "small", 100, true }, SizedFile { "quarterMegabyteAndMore", 300 << 10, true },
+    SizedFile { "justUnderTheLimit", (1 << 20) - 100, true }, SizedFile { "overTheLimit", 1 << 20, false }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (SettingsFolder, ASaveTooLargeToReadBackKeepsThePreviousFile)
+{
+    writeProduct ("<Velmora_GLOBAL_SETTINGS WindowSize=\"1.5\"/>");
+    GlobalSettings settings;
+    settings.loadProductSettings();
+    settings.setProductString ("Padding", juce::String::repeatedString ("x", 1 << 20));
+    EXPECT_FALSE (settings.saveProductSettings());
+    EXPECT_EQ (GlobalSettings().getProductOptions().windowSize, 1.5);
+}
+
+TEST_F (SettingsFolder, AShortWriteKeepsThePreviousFile)
+{
+    writeProduct ("<Velmora_GLOBAL_SETTINGS WindowSize=\"1.5\"/>");
+    GlobalSettings settings;
+    settings.setProductDouble ("Brightness", 0.25);
+    {
+        ScopedFileSizeLimit full (16); // a full disk: the stream reports nothing
+        ASSERT_TRUE (full.isActive());
+        EXPECT_FALSE (settings.saveProductSettings());
+    }
+    EXPECT_EQ (GlobalSettings().getProductOptions().windowSize, 1.5);
+}
 
 TEST_F (SettingsFolder, EntitiesNeverReadOtherFiles)
 {

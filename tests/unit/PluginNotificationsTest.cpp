@@ -2,6 +2,7 @@
 #include "core/VelmoraAudioProcessor.h"
 #include "support/LoopbackHttpServer.h"
 #include "unit/ScopedEnvironment.h"
+#include "unit/ScopedFileSizeLimit.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -167,6 +168,23 @@ INSTANTIATE_TEST_SUITE_P (Answers, NotificationsKeepTheCache, ::testing::Values 
     BadAnswer { "BrokenUtf8", { 200, "<QuorvaneNews version=\"9.9\xae:.\xa4\" id=\"update-1\"/>" } },
     BadAnswer { "Entities", { 200, "<!DOCTYPE x [<!ENTITY e SYSTEM \"/etc/passwd\">]><QuorvaneNews version=\"9.9\" id=\"&e;\"/>" } }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+// The new document reaches the disk at the stream's last flush, which reports no short write.
+TEST_F (Notifications, AShortWriteKeepsTheGoodCache)
+{
+    const auto good = newsDocument ("1.4.0");
+    writeCache (good, juce::RelativeTime::hours (1));
+    server.setResponse ({ 200, newsDocument ("1.5.0") });
+    PluginNotifications n ("Velmora");
+    {
+        ScopedFileSizeLimit full (16);
+        ASSERT_TRUE (full.isActive());
+        refreshAndWait (n);
+    }
+    EXPECT_EQ (cacheFile().loadFileAsString().toStdString(), good);
+    ASSERT_EQ (n.getNotifications().size(), 1);
+    EXPECT_EQ (n.getNotifications()[0].title, "New Version Available: v.1.4.0");
+}
 
 TEST_F (Notifications, SwitchedOffMakesNoConnection)
 {
