@@ -45,12 +45,25 @@ juce::AudioBuffer<float> view (juce::AudioBuffer<float>& block, int offset, int 
 class ConvolverEngine::AudioCall
 {
 public:
-    explicit AudioCall (ConvolverEngine& e) noexcept : engine (e) { engine.audioActive.store (true); }
-    ~AudioCall() { engine.audioActive.store (false, std::memory_order_release); }
-    bool blocked() const noexcept { return engine.installing.load(); }
+    explicit AudioCall (ConvolverEngine& e) noexcept : engine (e)
+    {
+        engine.audioActive.store (true);
+        isBlocked = engine.installing.load();
+        // A blocked call keeps off what the installer changes, so the installer need not
+        // wait for it: back to back blocks would otherwise hold it off for long.
+        if (isBlocked)
+            engine.audioActive.store (false, std::memory_order_release);
+    }
+    ~AudioCall()
+    {
+        if (! isBlocked)
+            engine.audioActive.store (false, std::memory_order_release);
+    }
+    bool blocked() const noexcept { return isBlocked; }
 
 private:
     ConvolverEngine& engine;
+    bool isBlocked = false;
 };
 
 ConvolverEngine::ConvolverEngine() : juce::Thread ("ConvolverEngineParameters")
@@ -138,8 +151,14 @@ bool ConvolverEngine::beginInstall() noexcept
 {
     // An audio call lasts one block at most, unless it is stopping this very thread: then the
     // rebuild gives way instead of waiting for it.
+    // One holder at a time: installs, and resets asked for between blocks.
     const bool onEngineThread = getThreadId() == juce::Thread::getCurrentThreadId();
-    installing.store (true);
+    for (bool expected = false; ! installing.compare_exchange_weak (expected, true); expected = false)
+    {
+        if (onEngineThread && threadShouldExit())
+            return false;
+        juce::Thread::yield();
+    }
     while (audioActive.load())
     {
         if (onEngineThread && threadShouldExit())
@@ -199,8 +218,7 @@ void ConvolverEngine::copyPreparedIr (juce::AudioBuffer<float>& destination) con
 //==============================================================================
 void ConvolverEngine::releaseAfterFailure() noexcept
 {
-    // Only the holder of `busy` installs, so the install flag is this operation's too.
-    installing.store (false);
+    // Nothing that can throw runs inside a hand-over, so only `busy` is held here.
     irReady.store (true);
     progress.store (10.0);
     busy.store (false);
@@ -271,6 +289,14 @@ bool ConvolverEngine::prepareWhileBusy (const juce::AudioBuffer<float>& buffer, 
         return false;
     }
 
+    // Allocated before the hand-over, so nothing inside it can throw.
+    juce::AudioBuffer<float> grownWorkBuffer;
+    if ((int) b > workBuffer.getNumSamples())
+    {
+        grownWorkBuffer.setSize (2, (int) b + 1);
+        grownWorkBuffer.clear();
+    }
+
     beginInstall(); // the audio side reads what follows
     recreateConvolvers.store (false); // a new response supersedes a pending empty one
     outputGain.reset (fs, 0.01);
@@ -280,11 +306,8 @@ bool ConvolverEngine::prepareWhileBusy (const juce::AudioBuffer<float>& buffer, 
     const auto minimumTail = minimumTailBlockSize.load();
     tailBlockSize = juce::jmax (minimumTail < 1 ? 8192 : minimumTail, 2 * headBlockSize);
 
-    if (hostBlockSize > workBuffer.getNumSamples())
-    {
-        workBuffer.setSize (2, hostBlockSize + 1);
-        workBuffer.clear();
-    }
+    if (grownWorkBuffer.getNumSamples() > 0)
+        std::swap (workBuffer, grownWorkBuffer);
 
     progress.store (1.0);
     sampleRate.store (fs);
@@ -757,7 +780,7 @@ void ConvolverEngine::advanceLoadState() noexcept
         case 1:
             if (! fadeOutRamp.isRunning() && ! isThreadRunning())
             {
-                resetConvolvers(); // sets the state to -1, so the state is set after it
+                resetHistories(); // sets the state to -1, so the state is set after it
                 irReady.store (false);
                 // Starting a thread allocates: the one exception of the audio path here. If it
                 // cannot start, the old response stays and the wet signal fades back in.
@@ -811,6 +834,17 @@ void ConvolverEngine::updateReloadCountdown (int n) noexcept
 }
 
 void ConvolverEngine::resetConvolvers() noexcept
+{
+    if (! loaded.load())
+        return;
+    // From any thread, the audio thread's included: the hand-over an install uses waits for a
+    // running block to end and holds the next one off the convolvers until the reset is done.
+    beginInstall();
+    resetHistories();
+    endInstall();
+}
+
+void ConvolverEngine::resetHistories() noexcept
 {
     if (! loaded.load())
         return;

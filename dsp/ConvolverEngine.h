@@ -68,7 +68,8 @@ public:
     /** Moves the block from dry to wet by mix, faded around rebuilds. */
     void processMixed (juce::AudioBuffer<float>& block, int n, RampedValue& mix) noexcept KESTREL_REALTIME;
 
-    /** Clears the convolver histories; between blocks (or from the audio path itself). */
+    /** Clears the convolver histories, from any thread: a running block ends first, and one
+        that starts meanwhile goes on without the convolvers (silent, at the state's fade). */
     void resetConvolvers() noexcept KESTREL_REALTIME;
     /** Replaces both convolvers by empty ones. Allocates and starts threads, on the audio thread
         when an unload asked for it. */
@@ -132,6 +133,7 @@ private:
     bool install (std::unique_ptr<Convolver> left, std::unique_ptr<Convolver> right, juce::AudioBuffer<float>& prepared,
                   std::optional<unsigned> generation = {});
 
+    void resetHistories() noexcept KESTREL_REALTIME; // inside an audio call only
     void advanceLoadState() noexcept KESTREL_REALTIME;
     void updateReloadCountdown (int n) noexcept KESTREL_REALTIME;
     bool canConvolve() const noexcept;

@@ -550,6 +550,62 @@ TEST (ConvolverEngineAudio, ABlockDuringARebuildsInstallStaysSilent)
     EXPECT_EQ (loudBlocksWhileLoading, 0);
 }
 
+// A reset asked for by another thread (the options menu's tail size) while blocks run. With
+// a response of one delayed impulse, a reset between blocks leaves each output sample either
+// the delayed input or silence; one under a running block leaves a mixture, or worse.
+TEST (ConvolverEngineAudio, AResetFromAnotherThreadNeverMeetsARunningBlock)
+{
+    constexpr int delay = 1500; // in the first tail stage, past a tail block of 1024
+    juce::AudioBuffer<float> ir (2, delay + 1);
+    ir.clear();
+    ir.setSample (0, delay, 1.0f);
+    ir.setSample (1, delay, 1.0f);
+    ConvolverEngine e;
+    e.minimumTailBlockSize = 1024;
+    ASSERT_TRUE (e.prepare (ir, 48000.0, 48000.0, 64, 1.0f));
+
+    // One reset every 40 blocks, asked for as a block ends, so it meets the next one's start.
+    std::atomic<bool> done { false };
+    std::atomic<int> blocksDone { 0 };
+    std::thread menu ([&]
+    {
+        for (int last = 0; ! done.load();)
+            if (const auto b = blocksDone.load(); b / 40 != last / 40)
+            {
+                last = b;
+                e.resetConvolvers();
+            }
+    });
+    constexpr int blocks = 20000;
+    int heard = 0;
+    const auto x = vt::noise ((size_t) blocks * 64, 25, 1.0f);
+    int wrong = 0;
+    for (int b = 0; b < blocks; ++b)
+    {
+        juce::AudioBuffer<float> block (2, 64);
+        for (int ch = 0; ch < 2; ++ch)
+            block.copyFrom (ch, 0, x.data() + b * 64, 64);
+        e.process (block, 64);
+        for (int i = 0; i < 64; ++i)
+        {
+            const auto n = b * 64 + i;
+            const auto delayed = n >= delay ? x[(size_t) (n - delay)] : 0.0f;
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const auto y = block.getSample (ch, i);
+                if (! (std::abs (y) < 1e-4f || std::abs (y - delayed) < 1e-4f))
+                    ++wrong;
+                heard += std::abs (y) >= 1e-4f ? 1 : 0;
+            }
+        }
+        ++blocksDone;
+    }
+    done = true;
+    menu.join();
+    EXPECT_EQ (wrong, 0);
+    EXPECT_GT (heard, 0); // the delayed input came through between resets
+}
+
 TEST (ConvolverEngineAudio, EditFadesOutHoldsSilentAndFadesBackIn)
 {
     // a unit impulse: the wet signal is the input, so the output shows the fades alone
