@@ -1,6 +1,20 @@
+#include "PluginEntry.h"
+
 #include "core/VelmoraAudioProcessor.h"
+
+namespace
+{
+thread_local juce::AudioProcessor* madeOnThisThread = nullptr;
+}
+
+juce::AudioProcessor* takePluginFilterMadeOnThisThread() noexcept
+{
+    return std::exchange (madeOnThisThread, nullptr);
+}
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new VelmoraAudioProcessor();
+    auto* processor = new VelmoraAudioProcessor();
+    madeOnThisThread = processor;
+    return processor;
 }

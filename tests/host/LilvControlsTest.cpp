@@ -1,5 +1,6 @@
 // The modules as hosts see them: the LV2 description a host lists and builds its controls from
-// (through our lilv host), and the VST2's answers to a scanning host.
+// and the values the plug-in tells it (through our lilv host), and the VST2's answers to a
+// scanning host.
 #include "host/ModuleRun.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@ struct Description
 {
     std::map<juce::String, juce::String> fields; // class, maker-*
     std::map<juce::String, juce::Range<float>> ranges;
+    std::map<juce::String, float> defaults;
     std::vector<ScalePoint> points;
 };
 
@@ -46,6 +48,8 @@ Description describe()
         const auto f = juce::StringArray::fromTokens (rest, " ", "");
         if (word == "range" && f.size() == 3)
             d.ranges[f[0]] = { f[1].getFloatValue(), f[2].getFloatValue() };
+        else if (word == "default" && f.size() == 2)
+            d.defaults[f[0]] = f[1].getFloatValue();
         else if (word == "point" && f.size() >= 3)
             d.points.push_back ({ f[0], f[1].getFloatValue(), rest.fromFirstOccurrenceOf (f[1] + " ", false, false) });
         else if (word.isNotEmpty() && rest.isNotEmpty())
@@ -69,6 +73,30 @@ std::vector<std::unique_ptr<juce::XmlElement>> savedStates (const juce::String& 
         }
     }
     return states;
+}
+
+/** The values the plug-in sent in each block, by property. */
+std::vector<std::map<juce::String, float>> notifiedPerBlock (const juce::String& output)
+{
+    std::vector<std::map<juce::String, float>> blocks (1);
+    for (const auto& line : juce::StringArray::fromLines (output))
+    {
+        const auto f = juce::StringArray::fromTokens (line, " ", "");
+        if (f.size() == 3 && f[0] == "notify")
+            blocks.back()[f[1]] = f[2].getFloatValue();
+        else if (line == "ran")
+            blocks.emplace_back();
+    }
+    blocks.pop_back();
+    return blocks;
+}
+
+juce::String stateText (const juce::String& output)
+{
+    for (const auto& line : juce::StringArray::fromLines (output))
+        if (line.startsWith ("state " + stateKey + " "))
+            return line.fromLastOccurrenceOf (" ", false, false);
+    return {};
 }
 
 juce::String attributeFor (const juce::String& property)
@@ -102,6 +130,83 @@ TEST (LilvControls, EveryScalePointSelectsWhatItsLabelNames)
         else
             EXPECT_EQ (stored, p.label) << p.parameter << " point = " << p.value;
     }
+}
+
+// A host shows what the plug-in tells it on its notify port: every value, whenever the
+// plug-in's values are new to the host, and whenever the host asks.
+struct Telling
+{
+    const char* name;
+    juce::StringArray steps; // the last block's messages are checked; "STATE" is a saved state
+    std::map<juce::String, float> changed; // by property suffix; the rest are at their defaults
+};
+
+std::ostream& operator<< (std::ostream& os, const Telling& t) { return os << t.name; }
+
+class LilvValuesReachTheHost : public ::testing::TestWithParam<Telling> {};
+
+TEST_P (LilvValuesReachTheHost, EveryParameterInTheLastBlock)
+{
+    const auto d = describe();
+    ASSERT_EQ (d.defaults.size(), d.ranges.size());
+    auto steps = GetParam().steps;
+    if (const auto at = steps.indexOf ("STATE"); at >= 0)
+    {
+        const auto saved = probe ({ "set", pluginUri + ":SpringType", "5", "set", pluginUri + ":InputLP", "8000", "run", "save" });
+        ASSERT_EQ (saved.exitCode, 0) << saved.output;
+        ASSERT_TRUE (stateText (saved.output).isNotEmpty()) << saved.output;
+        steps.set (at, stateText (saved.output));
+    }
+    const auto run = probe (steps);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    const auto blocks = notifiedPerBlock (run.output);
+    ASSERT_FALSE (blocks.empty());
+    const auto& told = blocks.back();
+
+    for (const auto& [parameter, initial] : d.defaults)
+    {
+        const auto it = told.find (parameter);
+        ASSERT_NE (it, told.end()) << parameter << " was not told";
+        const auto changed = GetParam().changed.find (attributeFor (parameter));
+        const auto expected = changed != GetParam().changed.end() ? changed->second : initial;
+        EXPECT_NEAR (it->second, expected, 1.0e-4f * std::max (1.0f, std::abs (expected))) << parameter;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (LilvControls, LilvValuesReachTheHost, ::testing::Values (
+    Telling { "FirstBlock", { "run" }, {} },
+    Telling { "AfterStateRestore", { "run", "run", "restore", stateKey, "STATE", "run" }, { { "SpringType", 5.0f }, { "InputLP", 8000.0f } } },
+    Telling { "AfterPresetLoad", { "run", "run", "restore-int", pluginUri + ":Program", "0", "run" }, {} },
+    Telling { "WhenAskedForAll", { "run", "set", pluginUri + ":InputLP", "9000", "run", "get", "run" }, { { "InputLP", 9000.0f } } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+// A host that gives less room than the plug-in asks for hears every value over a few blocks.
+TEST (LilvControls, ASmallNotifyBufferTakesTheValuesOverSeveralBlocks)
+{
+    const auto d = describe();
+    const auto run = probe ({ "out-bytes", "1024", "run", "run", "run", "run", "run", "run" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    const auto blocks = notifiedPerBlock (run.output);
+    ASSERT_EQ (blocks.size(), 6u);
+    EXPECT_LT (blocks[0].size(), d.defaults.size());
+    std::map<juce::String, float> told;
+    for (const auto& b : blocks)
+        told.insert (b.begin(), b.end());
+    for (const auto& [parameter, initial] : d.defaults)
+    {
+        ASSERT_EQ (told.count (parameter), 1u) << parameter << " was not told";
+        EXPECT_NEAR (told[parameter], initial, 1.0e-4f * std::max (1.0f, std::abs (initial))) << parameter;
+    }
+}
+
+TEST (LilvControls, AskedForOneValueTellsIt)
+{
+    const auto run = probe ({ "run", "set", pluginUri + ":Wet", "2.5", "run", "get", pluginUri + ":Wet", "run" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    const auto blocks = notifiedPerBlock (run.output);
+    ASSERT_EQ (blocks.size(), 3u);
+    ASSERT_EQ (blocks[2].count (pluginUri + ":Wet"), 1u) << run.output;
+    EXPECT_FLOAT_EQ (blocks[2].at (pluginUri + ":Wet"), 2.5f);
 }
 
 // What hosts list the plug-in under, and the maker's links (an empty link is the file itself).

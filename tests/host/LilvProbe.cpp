@@ -2,7 +2,8 @@
 // argument, and prints what the plug-in answers, a line each:
 //
 // lilv-probe BUNDLE_DIR URI RATE BLOCK STEP...
-//   describe            class, maker, and each parameter's range and scale points
+//   out-bytes N         (first) atom outputs of N bytes, below what the plug-in asks for
+//   describe            class, maker, and each parameter's range, default and scale points
 //   set PROPERTY VALUE  a patch:Set of a float, sent with the next run
 //   get [PROPERTY]      a patch:Get, sent with the next run
 //   run                 one block (activating first): "notify PROPERTY VALUE" per patch:Set sent
@@ -57,6 +58,7 @@ void describe (const std::string& bundle, const std::string& uri)
         auto* writable = lilv_new_uri (world, LV2_PATCH__writable);
         auto* minimum = lilv_new_uri (world, LV2_CORE__minimum);
         auto* maximum = lilv_new_uri (world, LV2_CORE__maximum);
+        auto* defaultValue = lilv_new_uri (world, LV2_CORE__default);
         auto* scalePoint = lilv_new_uri (world, LV2_CORE__scalePoint);
         auto* value = lilv_new_uri (world, "http://www.w3.org/1999/02/22-rdf-syntax-ns#value");
         auto* label = lilv_new_uri (world, "http://www.w3.org/2000/01/rdf-schema#label");
@@ -67,8 +69,11 @@ void describe (const std::string& bundle, const std::string& uri)
             auto* lo = lilv_world_get (world, parameter, minimum, nullptr);
             auto* hi = lilv_world_get (world, parameter, maximum, nullptr);
             std::printf ("range %s %g %g\n", lilv_node_as_uri (parameter), lilv_node_as_float (lo), lilv_node_as_float (hi));
+            auto* initial = lilv_world_get (world, parameter, defaultValue, nullptr);
+            std::printf ("default %s %.9g\n", lilv_node_as_uri (parameter), lilv_node_as_float (initial));
             lilv_node_free (lo);
             lilv_node_free (hi);
+            lilv_node_free (initial);
             LilvNodes* points = lilv_world_find_nodes (world, parameter, scalePoint, nullptr);
             LILV_FOREACH (nodes, p, points)
             {
@@ -82,7 +87,7 @@ void describe (const std::string& bundle, const std::string& uri)
             lilv_nodes_free (points);
         }
         lilv_nodes_free (parameters);
-        for (auto* n : { writable, minimum, maximum, scalePoint, value, label })
+        for (auto* n : { writable, minimum, maximum, defaultValue, scalePoint, value, label })
             lilv_node_free (n);
     }
     lilv_node_free (uriNode);
@@ -113,6 +118,11 @@ int main (int argc, char** argv)
     {
         const std::string step = argv[i];
         const auto hasArguments = [&] (int n) { return i + n < argc; };
+        if (step == "out-bytes" && hasArguments (1) && ! instantiated)
+        {
+            host.setOutputAtomBytes ((size_t) std::atol (argv[++i]));
+            continue;
+        }
         if (step == "describe")
         {
             describe (bundle, uri);

@@ -141,6 +141,8 @@ bool LilvPluginHost::instantiate (const std::string& pluginUri, double sampleRat
     rate = (float) sampleRate;
     sequenceType = urid (LV2_ATOM__Sequence);
     chunkType = urid (LV2_ATOM__Chunk);
+    notificationTypes = { urid (LV2_ATOM__Object), urid (LV2_ATOM__Float), urid (LV2_ATOM__URID),
+                          urid (LV2_PATCH__Set), urid (LV2_PATCH__property), urid (LV2_PATCH__value) };
     const auto atomInt = urid (LV2_ATOM__Int);
     options = {
         { LV2_OPTIONS_INSTANCE, 0, urid (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), atomInt, &blockLength },
@@ -201,6 +203,8 @@ bool LilvPluginHost::instantiate (const std::string& pluginUri, double sampleRat
                     bytes = std::max (bytes, (size_t) lilv_node_as_int (s));
                 lilv_nodes_free (sizes);
             }
+            if (! isInput && outputAtomBytes > 0)
+                bytes = outputAtomBytes;
             auto& buffers = isInput ? atomIn : atomOut;
             if (isInput && (controlAtomInput < 0 || hasDesignation (world, plugin, port, controlDesignation)))
                 controlAtomInput = (int) atomIn.size();
@@ -336,8 +340,7 @@ bool LilvPluginHost::queueEvent (const LV2_Atom* atom)
 void LilvPluginHost::readNotifications()
 {
     sent.clear();
-    const auto objectType = urid (LV2_ATOM__Object), floatType = urid (LV2_ATOM__Float), uridType = urid (LV2_ATOM__URID);
-    const auto set = urid (LV2_PATCH__Set), property = urid (LV2_PATCH__property), value = urid (LV2_PATCH__value);
+    const auto [objectType, floatType, uridType, set, property, value] = notificationTypes;
     for (auto& buffer : atomOut)
     {
         const auto* seq = reinterpret_cast<const LV2_Atom_Sequence*> (buffer.storage.data());

@@ -8,6 +8,7 @@
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
+#include <array>
 #include <cstdarg>
 #include <cstdint>
 #include <map>
@@ -31,6 +32,10 @@ public:
 
     /** Loads a bundle that is not on LV2_PATH (the built plug-in, for instance). */
     void loadBundle (const std::string& bundleDirectory);
+
+    /** Before instantiate(): atom outputs of this many bytes, whatever the plug-in asks for,
+        as a host that ignores rsz:minimumSize gives. */
+    void setOutputAtomBytes (size_t bytes) { outputAtomBytes = bytes; }
 
     /** Instantiates and connects every port; false with the reason in error(). */
     bool instantiate (const std::string& pluginUri, double sampleRate, int maxBlockLength);
@@ -127,6 +132,9 @@ private:
     LV2_Worker_Schedule schedule { this, scheduleWork };
     LV2_Log_Log log { this, logPrintf, logVPrintf };
     LV2_URID sequenceType = 0, chunkType = 0;
+    // mapped once: run() reads what the plug-in sent without a look-up by name
+    std::array<LV2_URID, 6> notificationTypes {}; // object, float, URID, patch:Set, property, value
+    size_t outputAtomBytes = 0;
     int32_t blockLength = 0, minBlockLength = 1;
     float rate = 0.0f;
     std::vector<LV2_Options_Option> options;
