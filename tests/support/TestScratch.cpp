@@ -34,6 +34,14 @@ TestScratch::TestScratch (const juce::File& root)
     pointAt ("XDG_CONFIG_HOME", current.getChildFile ("home/.config"));
     pointAt ("XDG_CACHE_HOME", current.getChildFile ("home/.cache"));
     pointAt ("TMPDIR", current.getChildFile ("tmp"));
+    setenv ("VELMORA_OFFLINE_LOG", current.getChildFile ("refused-off-machine.txt").getFullPathName().toRawUTF8(), 1);
+#ifdef VELMORA_OFFLINE_GUARD
+    // the child processes load it too (this process has it linked)
+    juce::String preload (VELMORA_OFFLINE_GUARD);
+    if (const auto* other = std::getenv ("LD_PRELOAD"); other != nullptr && *other != 0)
+        preload << ":" << other;
+    setenv ("LD_PRELOAD", preload.toRawUTF8(), 1);
+#endif
 }
 
 TestScratch::~TestScratch()
@@ -52,6 +60,11 @@ juce::File TestScratch::folder()
         std::abort();
     }
     return current;
+}
+
+juce::String TestScratch::refusedOffMachine()
+{
+    return folder().getChildFile ("refused-off-machine.txt").loadFileAsString();
 }
 
 void TestScratch::keepSettingsOffline()

@@ -27,5 +27,8 @@ public:
         for tests that start from the product defaults. */
     static void resetProductSettings();
 
+    /** What the off-machine guard refused in this process and the processes it ran. */
+    static juce::String refusedOffMachine();
+
     static constexpr const char* offlineNewsAddress = "http://127.0.0.1:9/";
 };
