@@ -26,6 +26,14 @@ void initialiseFuzzing()
     fuzzScratchFolder().createDirectory();
     setenv ("HOME", fuzzScratchFolder().getFullPathName().toRawUTF8(), 1);
     setenv ("XDG_DATA_HOME", fuzzScratchFolder().getChildFile ("share").getFullPathName().toRawUTF8(), 1);
+    // the processors made here start no download, and a switch turned on stays on this machine
+    kestrel::GlobalSettings settings;
+    settings.loadMakerSettings();
+    settings.setMakerInt (kestrel::GlobalSettings::notificationsKey, 0);
+    settings.saveMakerSettings();
+    settings.loadProductSettings();
+    settings.setProductString (kestrel::GlobalSettings::newsServerKey, "http://127.0.0.1:9/");
+    settings.saveProductSettings();
     // Never deleted, nor is the processor: the framework's own statics go at exit in an
     // order of their own, and its shutdown after them frees them twice.
     static auto* const juceInit = new juce::ScopedJuceInitialiser_GUI();
