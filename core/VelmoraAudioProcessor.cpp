@@ -281,7 +281,10 @@ void VelmoraAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
     modelChangeState = 0;
     rebuildEngines (modelIndex);
     for (auto& engine : springEngines)
+    {
         settleEngineRebuild (engine);
+        engine.settlePendingEmptying(); // a model switched off while stopped: not on the first block
+    }
     // The noise loop decodes on its own thread; playback starts once it has.
     if (modelIndex.load() < modelCount)
         for (int waited = 0; waited < 3000 && ! noisePlayers[modelIndex.load()].isLoaded(); waited += 2)

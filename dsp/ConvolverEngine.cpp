@@ -299,6 +299,8 @@ bool ConvolverEngine::prepareWhileBusy (const juce::AudioBuffer<float>& buffer, 
 
     beginInstall(); // the audio side reads what follows
     recreateConvolvers.store (false); // a new response supersedes a pending empty one
+    auto retiredLeft = std::move (spareLeft); // freed here, off the audio thread
+    auto retiredRight = std::move (spareRight);
     outputGain.reset (fs, 0.01);
 
     hostBlockSize = (int) b;
@@ -417,7 +419,25 @@ void ConvolverEngine::unload()
         busy.store (false);
     if (isThreadRunning())
         stopRebuild (1000);
+    // Built here, so the audio thread only swaps pointers; a pair left from the last emptying
+    // (the audio side touches the spares only while an emptying is pending) goes here too.
+    if (! recreateConvolvers.load())
+    {
+        spareLeft = std::make_unique<Convolver>();
+        spareRight = std::make_unique<Convolver>();
+    }
     recreateConvolvers.store (true);
+}
+
+void ConvolverEngine::settlePendingEmptying()
+{
+    if (! recreateConvolvers.load() || ! beginInstall())
+        return;
+    if (recreateConvolvers.load())
+        createConvolvers();
+    auto retiredLeft = std::move (spareLeft);
+    auto retiredRight = std::move (spareRight);
+    endInstall();
 }
 
 //==============================================================================
@@ -858,9 +878,13 @@ void ConvolverEngine::resetHistories() noexcept
 void ConvolverEngine::createConvolvers()
 {
     loaded.store (false);
-    // Allocates, starts two threads and stops the old pair's (up to 1 s each): only after unload().
-    leftConvolver = std::make_unique<Convolver>();
-    rightConvolver = std::make_unique<Convolver>();
+    // The empty pair unload() built goes in; the old pair waits in its place, to be freed off
+    // the audio thread by the next load, emptying or the destructor.
+    if (spareLeft != nullptr && spareRight != nullptr)
+    {
+        leftConvolver.swap (spareLeft);
+        rightConvolver.swap (spareRight);
+    }
     preparedIrEmptied.store (true, std::memory_order_release); // the view then shows one silent sample
     recreateConvolvers.store (false);
     sendChangeMessage();

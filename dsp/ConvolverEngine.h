@@ -71,9 +71,12 @@ public:
     /** Clears the convolver histories, from any thread: a running block ends first, and one
         that starts meanwhile goes on without the convolvers (silent, at the state's fade). */
     void resetConvolvers() noexcept KESTREL_REALTIME;
-    /** Replaces both convolvers by empty ones. Allocates and starts threads, on the audio thread
-        when an unload asked for it. */
+    /** Replaces both convolvers by the empty pair unload() built: on the audio thread it only
+        swaps pointers. */
     void createConvolvers();
+    /** Carries out a pending emptying now, between blocks and off the audio thread (a prepare),
+        so the next audio call has nothing to do. */
+    void settlePendingEmptying();
 
     //==============================================================================
     static constexpr int disarmed = -9999999;
@@ -155,6 +158,8 @@ private:
     using SharedIr = std::shared_ptr<const juce::AudioBuffer<float>>;
     SharedIr preparedIr;
     std::atomic<bool> preparedIrEmptied { false }; // by createConvolvers, which takes no lock
+    // The empty pair unload() builds for createConvolvers; after the swap, the pair swapped out.
+    std::unique_ptr<Convolver> spareLeft, spareRight;
     mutable juce::SpinLock preparedIrLock;
 };
 

@@ -31,6 +31,7 @@ using velmora::test::CallSiteLog;
 thread_local long allocations = 0;
 thread_local long deallocations = 0;
 thread_local long locks = 0;
+thread_local long threadStarts = 0;
 
 extern "C" const char __executable_start;
 extern "C" const char etext;
@@ -69,11 +70,14 @@ void deleteBlock (void* p, const void* caller) noexcept
 
 using LockFunction = int (*) (pthread_mutex_t*);
 std::atomic<LockFunction> realLock { nullptr };
+using CreateFunction = int (*) (pthread_t*, const pthread_attr_t*, void* (*) (void*), void*);
+std::atomic<CreateFunction> realCreate { nullptr };
 } // namespace
 
 long velmora::test::allocationsOnThisThread() noexcept { return allocations; }
 long velmora::test::deallocationsOnThisThread() noexcept { return deallocations; }
 long velmora::test::locksOnThisThread() noexcept { return locks; }
+long velmora::test::threadStartsOnThisThread() noexcept { return threadStarts; }
 
 #define CALLER __builtin_return_address (0)
 
@@ -138,6 +142,20 @@ int pthread_mutex_lock (pthread_mutex_t* m)
         realLock.store (f, std::memory_order_release);
     }
     return f (m);
+}
+
+int pthread_create (pthread_t* t, const pthread_attr_t* a, void* (*entry) (void*), void* arg)
+{
+    const auto* c = static_cast<const char*> (CALLER);
+    if (c < &__executable_start || c >= &etext)
+        ++threadStarts;
+    auto f = realCreate.load (std::memory_order_acquire);
+    if (f == nullptr)
+    {
+        f = reinterpret_cast<CreateFunction> (dlsym (RTLD_NEXT, "pthread_create"));
+        realCreate.store (f, std::memory_order_release);
+    }
+    return f (t, a, entry, arg);
 }
 }
 

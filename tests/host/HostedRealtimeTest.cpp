@@ -105,20 +105,21 @@ void useAudioThreadLoads (bool on)
 
 struct Counts
 {
-    long allocations = 0, frees = 0, locks = 0;
+    long allocations = 0, frees = 0, locks = 0, threadStarts = 0;
 
     /** Less what the format wrapper does on each of `blocks` process calls. */
     Counts beyondWrapper (const Module& m, long blocks) const
     {
         return { allocations - blocks * m.wrapperAllocationsPerBlock, frees - blocks * m.wrapperAllocationsPerBlock,
-                 locks - blocks * m.wrapperLocksPerBlock };
+                 locks - blocks * m.wrapperLocksPerBlock, threadStarts };
     }
-    bool clean() const { return allocations == 0 && frees == 0 && locks == 0; }
+    bool clean() const { return allocations == 0 && frees == 0 && locks == 0 && threadStarts == 0; }
 };
 
 std::ostream& operator<< (std::ostream& os, const Counts& c)
 {
-    return os << c.allocations << " allocations, " << c.frees << " frees, " << c.locks << " locks";
+    return os << c.allocations << " allocations, " << c.frees << " frees, " << c.locks << " locks, " << c.threadStarts
+              << " thread starts";
 }
 
 const char* const kindNames[] = { "operator new", "malloc", "operator delete", "free", "mutex lock" };
@@ -206,7 +207,7 @@ private:
                 outputPeak = juce::jmax (outputPeak, std::abs (range.getStart()), std::abs (range.getEnd()));
             }
         }
-        counts = { counter.allocations(), counter.deallocations(), counter.mutexLocks() };
+        counts = { counter.allocations(), counter.deallocations(), counter.mutexLocks(), counter.threadStarts() };
         for (auto kind : { CallSiteLog::operatorNew, CallSiteLog::mallocFamily, CallSiteLog::operatorDelete, CallSiteLog::freeCall,
                            CallSiteLog::mutexLock })
             if (const auto text = log.mostFrequentCallers (kind); text.isNotEmpty())
@@ -332,6 +333,78 @@ INSTANTIATE_TEST_SUITE_P (Rows, SteadyState, ::testing::Values (
     SteadyRow { "VST3 off", vst3, 30, true, 256 },
     SteadyRow { "LV2 model 17 stereo HQ", lv2, 17, true, 256 },
     SteadyRow { "VST model 5 HQ", vst2, 5, true, 512 }),
+    [] (const auto& info) { return rowName (info.param.name); });
+
+//==============================================================================
+struct PrepareRow
+{
+    const char* name;
+    Module module;
+    bool whileLoading; // the host prepares again while a model change is loading
+};
+
+std::ostream& operator<< (std::ostream& os, const PrepareRow& r) { return os << r.name; }
+
+class AfterPrepare : public ::testing::TestWithParam<PrepareRow> {};
+
+// The first blocks after each of several prepares, counted from the first block on: nothing
+// on the audio thread allocates, frees, locks or starts a thread.
+TEST_P (AfterPrepare, FirstBlocksWithoutAllocationLockOrThreadStart)
+{
+    const auto& r = GetParam();
+    Hosted h (r.module, 256);
+    ASSERT_NE (h.plugin, nullptr) << h.error;
+    h.setChoice ("Spring Type", 5);
+    h.set ("HQ", 1.0f);
+    engageEveryStage (h);
+    // A first run, in which the host delivers the values set above (the LV2 wrapper does so
+    // with the first blocks) and the model they select is loaded.
+    h.plugin->prepareToPlay (rate, 256);
+    AudioThreadRun settle;
+    settle.measured = 0.1;
+    settle.run (*h.plugin);
+    h.plugin->releaseResources();
+
+    for (int round = 0; round < 5; ++round)
+    {
+        h.plugin->prepareToPlay (rate, 256);
+        if (r.whileLoading)
+        {
+            // Past the model fade-out (24 ms), so the model loader is at work: switching the
+            // model off, or on again.
+            AudioThreadRun change;
+            change.warmup = 0.0;
+            change.measured = 0.06;
+            change.pacedMeasurement = true;
+            change.perBlock = [&h, round] (int b)
+            {
+                if (b == 0)
+                    h.setChoice ("Spring Type", round % 2 == 0 ? 30 : 17);
+            };
+            change.run (*h.plugin);
+            h.plugin->releaseResources();
+            h.plugin->prepareToPlay (rate, 256);
+        }
+
+        AudioThreadRun run;
+        run.warmup = 0.0;
+        run.measured = 0.5;
+        run.pacedMeasurement = true;
+        run.run (*h.plugin);
+        h.plugin->releaseResources();
+
+        const auto ours = run.counts.beyondWrapper (r.module, run.blocks);
+        std::cout << r.name << " round " << round << '\t' << ours << " beyond the format wrapper" << std::endl;
+        EXPECT_TRUE (ours.clean()) << "round " << round << ": " << ours << '\n' << run.callers;
+        EXPECT_TRUE (run.finite);
+        EXPECT_GT (run.outputPeak, 0.01f) << "round " << round;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, AfterPrepare, ::testing::Values (
+    PrepareRow { "VST3", vst3, false }, PrepareRow { "VST3 while loading", vst3, true },
+    PrepareRow { "LV2", lv2, false }, PrepareRow { "LV2 while loading", lv2, true },
+    PrepareRow { "VST", vst2, false }, PrepareRow { "VST while loading", vst2, true }),
     [] (const auto& info) { return rowName (info.param.name); });
 
 //==============================================================================

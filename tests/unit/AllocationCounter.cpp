@@ -11,6 +11,7 @@ namespace
 thread_local long allocations = 0;
 thread_local long deallocations = 0;
 thread_local long locks = 0;
+thread_local long threadStarts = 0;
 thread_local bool failNext = false;
 
 void release (void* p) noexcept
@@ -47,6 +48,7 @@ void* allocateAligned (std::size_t size, std::align_val_t alignment)
 long velmora::test::allocationsOnThisThread() noexcept { return allocations; }
 long velmora::test::deallocationsOnThisThread() noexcept { return deallocations; }
 long velmora::test::locksOnThisThread() noexcept { return locks; }
+long velmora::test::threadStartsOnThisThread() noexcept { return threadStarts; }
 void velmora::test::failNextAllocationOnThisThread (bool fail) noexcept { failNext = fail; }
 
 // The binary links with --wrap=pthread_mutex_lock: every lock taken by our code or the
@@ -56,6 +58,14 @@ extern "C" int __wrap_pthread_mutex_lock (pthread_mutex_t* m)
 {
     ++locks;
     return __real_pthread_mutex_lock (m);
+}
+
+// Likewise pthread_create, for the threads a call starts.
+extern "C" int __real_pthread_create (pthread_t*, const pthread_attr_t*, void* (*) (void*), void*);
+extern "C" int __wrap_pthread_create (pthread_t* t, const pthread_attr_t* a, void* (*f) (void*), void* arg)
+{
+    ++threadStarts;
+    return __real_pthread_create (t, a, f, arg);
 }
 
 void* operator new (std::size_t size) { return allocate (size); }

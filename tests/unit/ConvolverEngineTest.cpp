@@ -349,6 +349,22 @@ TEST (ConvolverEngineAudio, UnloadEmptiesTheEngineOnTheNextBlock)
     e.removeChangeListener (&counter);
 }
 
+TEST (ConvolverEngineAudio, TheBlockThatEmptiesTheEngineOnlySwapsPointers)
+{
+    ConvolverEngine e;
+    ASSERT_TRUE (e.prepare (noiseBuffer (2, 20000, 26, 0.01f), 48000.0, 48000.0, 256, 1.0f));
+    e.unload();
+    auto block = noiseBuffer (2, 256, 27);
+    const vt::RealtimeViolationCounter counter;
+    e.process (block, 256);
+    EXPECT_EQ (counter.allocations(), 0);
+    EXPECT_EQ (counter.deallocations(), 0); // the old pair is not destroyed here either
+    EXPECT_EQ (counter.threadStarts(), 0);
+    EXPECT_EQ (counter.mutexLocks(), 0);
+    EXPECT_FALSE (e.recreateConvolvers.load());
+    EXPECT_EQ (preparedOf (e).getNumSamples(), 1);
+}
+
 struct Layout
 {
     int channels;

@@ -908,6 +908,27 @@ TEST (VelmoraAudioProcessor, ARebuildThatThrowsLeavesTheNextOneFree)
     EXPECT_FALSE (v.springEngines[v.engineSlot.load()].busy.load());
 }
 
+// The model switched off by a load that ended while the host was stopped: the prepare that
+// follows empties the engines itself, and the first blocks build and destroy nothing.
+TEST (VelmoraAudioProcessor, APrepareAfterAModelWasSwitchedOffLeavesTheFirstBlocksNothingToDo)
+{
+    Prepared p;
+    auto& v = p.processor;
+    setModel (v, v.getModelCount());
+    v.modelIndex = v.getModelCount();
+    v.rebuildEngines (v.getModelCount()); // as the model loader does
+    v.prepareToPlay (rate, 256);
+    EXPECT_FALSE (v.springEngines[0].recreateConvolvers.load());
+    EXPECT_FALSE (v.springEngines[1].recreateConvolvers.load());
+
+    auto audio = testSignal (2, 256 * 8);
+    const velmora::test::RealtimeViolationCounter counter;
+    render (v, audio, 256);
+    EXPECT_EQ (counter.allocations(), 0);
+    EXPECT_EQ (counter.deallocations(), 0);
+    EXPECT_EQ (counter.threadStarts(), 0);
+}
+
 struct TailSize
 {
     int size, minimumTail;
