@@ -87,3 +87,26 @@ BENCHMARK (processorAnnouncedBlock)
     ->Args ({ 256, 256 })->Args ({ 8192, 256 })->Args ({ 8192, 8192 })
     ->MinTime (2.0)
     ->Unit (benchmark::kMicrosecond);
+
+// The host's own bypass once its fade has run: the input passes while the meter and the
+// equaliser run on silence. Row 0 is the processor at work, row 1 the host's bypass.
+static void processorHostBypass (benchmark::State& state)
+{
+    constexpr int block = 256;
+    const auto bypassed = state.range (0) != 0;
+    VelmoraAudioProcessor processor;
+    prepared (processor, 0, false, block);
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    velmora::bench::timeEffectBlocks (state, block, [&] (const float* left, const float* right, int n)
+    {
+        buffer.copyFrom (0, 0, left, n);
+        buffer.copyFrom (1, 0, right, n);
+        if (bypassed)
+            processor.processBlockBypassed (buffer, midi);
+        else
+            processor.processBlock (buffer, midi);
+    });
+}
+BENCHMARK (processorHostBypass)->ArgName ("bypassed")->DenseRange (0, 1)->MinTime (2.0)->Unit (benchmark::kMicrosecond);
