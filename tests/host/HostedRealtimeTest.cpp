@@ -417,6 +417,11 @@ enum class Allowed
     engineRebuild, // an edit of the response starts the engine's rebuild thread
 };
 
+/** What one start of a thread costs the starting thread in the C library and the framework,
+    with the wrapper's report of the change (measured: at most one allocation, three locks),
+    with room to spare. */
+constexpr Counts oneThreadStart { 4, 4, 8 };
+
 struct AutomationRow
 {
     const char* parameter;
@@ -468,6 +473,15 @@ TEST_P (Automation, ChangesOnTheAudioThreadStayWithinTheirException)
         EXPECT_EQ (ours.allocations, 0) << ours << '\n' << run.callers;
         EXPECT_EQ (ours.frees, 0) << ours << '\n' << run.callers;
         EXPECT_LE (ours.locks, moving) << ours << '\n' << run.callers;
+        EXPECT_EQ (ours.threadStarts, 0) << ours << '\n' << run.callers;
+    }
+    else
+    {
+        // Only the starts of the model loader or of the engine's rebuild thread, each with
+        // what a start costs.
+        EXPECT_LE (ours.allocations, ours.threadStarts * oneThreadStart.allocations) << ours << '\n' << run.callers;
+        EXPECT_LE (ours.frees, ours.threadStarts * oneThreadStart.frees) << ours << '\n' << run.callers;
+        EXPECT_LE (ours.locks, moving + ours.threadStarts * oneThreadStart.locks) << ours << '\n' << run.callers;
     }
 }
 
@@ -499,11 +513,6 @@ struct ModelChangeRow
     int from, to;
     bool loadInAudioThread; // then the whole rebuild runs on the audio thread: only counted
 };
-
-/** What one start of a thread costs the starting thread in the C library and the framework,
-    with the wrapper's report of the change (measured: at most one allocation, three locks),
-    with room to spare. */
-constexpr Counts oneThreadStart { 4, 4, 8 };
 
 std::ostream& operator<< (std::ostream& os, const ModelChangeRow& r) { return os << r.name; }
 
