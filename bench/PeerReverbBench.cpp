@@ -93,6 +93,35 @@ std::map<std::string, double> parseFigures (const juce::String& line)
                 = token.fromFirstOccurrenceOf ("=", false, false).getDoubleValue();
     return figures;
 }
+
+// Runs the peer runner once and reports its figures as this iteration's; on a failure it
+// skips the benchmark with the reason and returns nothing.
+std::map<std::string, double> runAndReport (benchmark::State& state, const juce::StringArray& command, int block,
+                                            const juce::String& what)
+{
+    juce::ChildProcess child;
+    if (! child.start (command, juce::ChildProcess::wantStdOut))
+    {
+        state.SkipWithError ((what + ": the runner did not start").toRawUTF8());
+        return {};
+    }
+    const auto output = child.readAllProcessOutput().trim();
+    const auto exitCode = child.getExitCode();
+    if (exitCode != 0 || ! output.contains ("all_cpu="))
+    {
+        const auto reason = what + ": " + (output.isNotEmpty() ? output : "the runner crashed, exit code " + juce::String (exitCode));
+        state.SkipWithError (reason.toRawUTF8());
+        return {};
+    }
+    auto figures = parseFigures (output);
+    state.SetIterationTime (figures["mean_us"] * 1e-6);
+    state.counters["thread_cpu_%"] = figures["thread_cpu"];
+    state.counters["all_cpu_%"] = figures["all_cpu"];
+    state.counters["p99_us"] = figures["p99_us"];
+    state.counters["worst_us"] = figures["worst_us"];
+    state.counters["budget_us"] = block / velmora::bench::effectRate * 1e6;
+    return figures;
+}
 } // namespace
 
 static void peerReverb (benchmark::State& state)
@@ -117,28 +146,9 @@ static void peerReverb (benchmark::State& state)
 
     for (auto _ : state)
     {
-        juce::ChildProcess child;
-        if (! child.start (command, juce::ChildProcess::wantStdOut))
-        {
-            state.SkipWithError ("the peer runner did not start");
+        auto figures = runAndReport (state, command, block, juce::String (peer.package) + " (" + peer.uri + ")");
+        if (figures.empty())
             return;
-        }
-        const auto output = child.readAllProcessOutput().trim();
-        const auto exitCode = child.getExitCode();
-        if (exitCode != 0 || ! output.contains ("all_cpu="))
-        {
-            const auto reason = juce::String (peer.package) + " (" + peer.uri + "): "
-                              + (output.isNotEmpty() ? output : "the runner crashed, exit code " + juce::String (exitCode));
-            state.SkipWithError (reason.toRawUTF8());
-            return;
-        }
-        auto figures = parseFigures (output);
-        state.SetIterationTime (figures["mean_us"] * 1e-6);
-        state.counters["thread_cpu_%"] = figures["thread_cpu"];
-        state.counters["all_cpu_%"] = figures["all_cpu"];
-        state.counters["p99_us"] = figures["p99_us"];
-        state.counters["worst_us"] = figures["worst_us"];
-        state.counters["budget_us"] = block / velmora::bench::effectRate * 1e6;
         state.counters["latency"] = figures["latency"];
     }
 }
@@ -165,27 +175,8 @@ static void lv2Announced (benchmark::State& state)
                                       "--loading", "none", "--input", files.input.getFullPathName(), "--block",
                                       juce::String (block), "--announce", juce::String (announced), "--seconds", "2" };
     for (auto _ : state)
-    {
-        juce::ChildProcess child;
-        if (! child.start (command, juce::ChildProcess::wantStdOut))
-        {
-            state.SkipWithError ("the runner did not start");
+        if (runAndReport (state, command, block, "our LV2").empty())
             return;
-        }
-        const auto output = child.readAllProcessOutput().trim();
-        if (child.getExitCode() != 0 || ! output.contains ("all_cpu="))
-        {
-            state.SkipWithError (output.isNotEmpty() ? output.toRawUTF8() : "the runner crashed");
-            return;
-        }
-        auto figures = parseFigures (output);
-        state.SetIterationTime (figures["mean_us"] * 1e-6);
-        state.counters["thread_cpu_%"] = figures["thread_cpu"];
-        state.counters["all_cpu_%"] = figures["all_cpu"];
-        state.counters["p99_us"] = figures["p99_us"];
-        state.counters["worst_us"] = figures["worst_us"];
-        state.counters["budget_us"] = block / velmora::bench::effectRate * 1e6;
-    }
 }
 BENCHMARK (lv2Announced)
     ->ArgNames ({ "announced", "block" })

@@ -15,6 +15,23 @@ VelmoraAudioProcessor& prepared (VelmoraAudioProcessor& processor, int model, bo
     processor.prepareToPlay (velmora::bench::effectRate, block);
     return processor;
 }
+
+// Times processBlock (or the host's bypass) on the shared stereo input, scaled by gain.
+void timeProcessor (benchmark::State& state, VelmoraAudioProcessor& processor, int block, float gain = 1.0f,
+                    bool hostBypassed = false)
+{
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    velmora::bench::timeEffectBlocks (state, block, [&] (const float* left, const float* right, int n)
+    {
+        buffer.copyFrom (0, 0, left, n, gain);
+        buffer.copyFrom (1, 0, right, n, gain);
+        if (hostBypassed)
+            processor.processBlockBypassed (buffer, midi);
+        else
+            processor.processBlock (buffer, midi);
+    });
+}
 } // namespace
 
 // The whole processor, stereo at 48 kHz, on the same input and clocks as the peer plug-ins.
@@ -26,14 +43,7 @@ static void processorChain (benchmark::State& state)
     VelmoraAudioProcessor processor;
     prepared (processor, model, hq, block);
 
-    juce::AudioBuffer<float> buffer (2, block);
-    juce::MidiBuffer midi;
-    velmora::bench::timeEffectBlocks (state, block, [&] (const float* left, const float* right, int n)
-    {
-        buffer.copyFrom (0, 0, left, n);
-        buffer.copyFrom (1, 0, right, n);
-        processor.processBlock (buffer, midi);
-    });
+    timeProcessor (state, processor, block);
 }
 BENCHMARK (processorChain)
     ->ArgNames ({ "model", "hq", "block" })
@@ -51,14 +61,7 @@ static void processorInputLevel (benchmark::State& state)
     VelmoraAudioProcessor processor;
     prepared (processor, 0, false, block);
 
-    juce::AudioBuffer<float> buffer (2, block);
-    juce::MidiBuffer midi;
-    velmora::bench::timeEffectBlocks (state, block, [&] (const float* left, const float* right, int n)
-    {
-        buffer.copyFrom (0, 0, left, n, gain);
-        buffer.copyFrom (1, 0, right, n, gain);
-        processor.processBlock (buffer, midi);
-    });
+    timeProcessor (state, processor, block, gain);
 }
 BENCHMARK (processorInputLevel)->ArgName ("input")->DenseRange (0, 2)->MinTime (2.0)->Unit (benchmark::kMicrosecond);
 
@@ -72,14 +75,7 @@ static void processorAnnouncedBlock (benchmark::State& state)
     VelmoraAudioProcessor processor;
     prepared (processor, 0, false, announced);
 
-    juce::AudioBuffer<float> buffer (2, block);
-    juce::MidiBuffer midi;
-    velmora::bench::timeEffectBlocks (state, block, [&] (const float* left, const float* right, int n)
-    {
-        buffer.copyFrom (0, 0, left, n);
-        buffer.copyFrom (1, 0, right, n);
-        processor.processBlock (buffer, midi);
-    });
+    timeProcessor (state, processor, block);
 }
 BENCHMARK (processorAnnouncedBlock)
     ->ArgNames ({ "announced", "block" })
@@ -97,16 +93,6 @@ static void processorHostBypass (benchmark::State& state)
     VelmoraAudioProcessor processor;
     prepared (processor, 0, false, block);
 
-    juce::AudioBuffer<float> buffer (2, block);
-    juce::MidiBuffer midi;
-    velmora::bench::timeEffectBlocks (state, block, [&] (const float* left, const float* right, int n)
-    {
-        buffer.copyFrom (0, 0, left, n);
-        buffer.copyFrom (1, 0, right, n);
-        if (bypassed)
-            processor.processBlockBypassed (buffer, midi);
-        else
-            processor.processBlock (buffer, midi);
-    });
+    timeProcessor (state, processor, block, 1.0f, bypassed);
 }
 BENCHMARK (processorHostBypass)->ArgName ("bypassed")->DenseRange (0, 1)->MinTime (2.0)->Unit (benchmark::kMicrosecond);

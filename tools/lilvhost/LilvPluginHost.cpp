@@ -272,23 +272,19 @@ int LilvPluginHost::latencySamples() const
 
 bool LilvPluginHost::setPathParameter (const std::string& propertyUri, const std::string& path)
 {
-    std::vector<uint64_t> message ((path.size() + 256) / 8);
-    LV2_Atom_Forge forge;
-    lv2_atom_forge_init (&forge, &map);
-    lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (message.data()), message.size() * 8);
-    LV2_Atom_Forge_Frame frame;
-    lv2_atom_forge_object (&forge, &frame, 0, urid (LV2_PATCH__Set));
-    lv2_atom_forge_key (&forge, urid (LV2_PATCH__property));
-    lv2_atom_forge_urid (&forge, urid (propertyUri.c_str()));
-    lv2_atom_forge_key (&forge, urid (LV2_PATCH__value));
-    lv2_atom_forge_path (&forge, path.c_str(), (uint32_t) path.size());
-    lv2_atom_forge_pop (&forge, &frame);
-    return queueEvent (reinterpret_cast<const LV2_Atom*> (message.data()));
+    return queuePatchSet (propertyUri, path.size() + 256, [&] (LV2_Atom_Forge& forge)
+                          { lv2_atom_forge_path (&forge, path.c_str(), (uint32_t) path.size()); });
 }
 
 bool LilvPluginHost::setFloatParameter (const std::string& propertyUri, float value)
 {
-    std::vector<uint64_t> message (32);
+    return queuePatchSet (propertyUri, 256, [&] (LV2_Atom_Forge& forge) { lv2_atom_forge_float (&forge, value); });
+}
+
+bool LilvPluginHost::queuePatchSet (const std::string& propertyUri, size_t bytes,
+                                    const std::function<void (LV2_Atom_Forge&)>& forgeValue)
+{
+    std::vector<uint64_t> message ((bytes + 7) / 8);
     LV2_Atom_Forge forge;
     lv2_atom_forge_init (&forge, &map);
     lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (message.data()), message.size() * 8);
@@ -297,7 +293,7 @@ bool LilvPluginHost::setFloatParameter (const std::string& propertyUri, float va
     lv2_atom_forge_key (&forge, urid (LV2_PATCH__property));
     lv2_atom_forge_urid (&forge, urid (propertyUri.c_str()));
     lv2_atom_forge_key (&forge, urid (LV2_PATCH__value));
-    lv2_atom_forge_float (&forge, value);
+    forgeValue (forge);
     lv2_atom_forge_pop (&forge, &frame);
     return queueEvent (reinterpret_cast<const LV2_Atom*> (message.data()));
 }

@@ -2,6 +2,7 @@
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
 #include <lv2/log/log.h>
 #include <lv2/options/options.h>
 #include <lv2/state/state.h>
@@ -11,6 +12,7 @@
 #include <array>
 #include <cstdarg>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -114,6 +116,8 @@ private:
 
     LV2_URID urid (const char* uri);
     bool queueEvent (const LV2_Atom* atom);
+    // A patch:Set of the property, its value written by forgeValue into a message of about bytes.
+    bool queuePatchSet (const std::string& propertyUri, size_t bytes, const std::function<void (LV2_Atom_Forge&)>& forgeValue);
     void readNotifications();
     void runWorker();
     int portIndex (const std::string& symbol) const;
