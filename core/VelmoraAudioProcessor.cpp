@@ -690,8 +690,9 @@ void VelmoraAudioProcessor::updateModelChange() noexcept
         case 1:
             if (! modelFadeOut.isRunning() && ! engine.busy.load() && ! engine.clearing.load() && ! workerRunning)
             {
-                if (engine.loaded.load())
-                    engine.resetConvolvers();
+                // never waits here, on the audio thread: a held hand-over means the next block
+                if (! engine.tryResetConvolvers())
+                    break;
                 modelChangeState = 2;
             }
             break;

@@ -857,11 +857,27 @@ void ConvolverEngine::resetConvolvers() noexcept
 {
     if (! loaded.load())
         return;
-    // From any thread, the audio thread's included: the hand-over an install uses waits for a
-    // running block to end and holds the next one off the convolvers until the reset is done.
-    beginInstall();
+    // The hand-over an install uses waits for a running block to end and holds the next one
+    // off the convolvers until the reset is done.
+    if (! beginInstall())
+        return; // this engine's own thread, told to stop: the hand-over was not taken
     resetHistories();
     endInstall();
+}
+
+bool ConvolverEngine::tryResetConvolvers() noexcept
+{
+    if (! loaded.load())
+        return true;
+    bool expected = false;
+    if (! installing.compare_exchange_strong (expected, true))
+        return false;
+    // as in beginInstall: an audio call that began before the hand-over was taken runs on
+    const bool free = ! audioActive.load();
+    if (free)
+        resetHistories();
+    endInstall();
+    return free;
 }
 
 void ConvolverEngine::resetHistories() noexcept

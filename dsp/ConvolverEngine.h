@@ -68,9 +68,13 @@ public:
     /** Moves the block from dry to wet by mix, faded around rebuilds. */
     void processMixed (juce::AudioBuffer<float>& block, int n, RampedValue& mix) noexcept KESTREL_REALTIME;
 
-    /** Clears the convolver histories, from any thread: a running block ends first, and one
-        that starts meanwhile goes on without the convolvers (silent, at the state's fade). */
-    void resetConvolvers() noexcept KESTREL_REALTIME;
+    /** Clears the convolver histories, from any thread but the audio thread: a running block
+        ends first, and one that starts meanwhile goes on without the convolvers (silent, at
+        the state's fade). Waits for an installer that holds the hand-over. */
+    void resetConvolvers() noexcept;
+    /** The same between blocks, without waiting: false, and nothing cleared, while an
+        installer, a reset or an audio call holds the hand-over; the caller tries again. */
+    bool tryResetConvolvers() noexcept KESTREL_REALTIME;
     /** Replaces both convolvers by the empty pair unload() built: on the audio thread it only
         swaps pointers. */
     void createConvolvers();
