@@ -1,4 +1,5 @@
 #include "editor/FilterGraphNumbers.h"
+#include "widgets/KestrelLookAndFeel.h"
 
 void FilterGraphNumbers::setActive (bool shouldBeActive)
 {
@@ -20,8 +21,7 @@ void FilterGraphNumbers::paint (juce::Graphics& g)
     static constexpr Mark marks[] = { { "50", 26 },  { "100", 53 }, { "200", 80 }, { "500", 115 },
                                       { "1k", 142 }, { "2k", 169 },  { "5k", 205 }, { "10k", 232 } };
 
-    // by size alone it would resolve through the default look-and-feel, not this one
-    g.setFont (juce::Font (getLookAndFeel().getTypefaceForFont (juce::Font (12.0f))).withHeight (12.0f));
+    g.setFont (kestrel::KestrelLookAndFeel::resolvedFont (getLookAndFeel(), juce::Font (12.0f)));
     g.setColour (colour);
     const auto y = getHeight() / 2 + 1;
     for (const auto& m : marks)

@@ -1,4 +1,5 @@
 #include "KestrelBubble.h"
+#include "KestrelLookAndFeel.h"
 
 namespace kestrel
 {
@@ -40,7 +41,7 @@ void KestrelBubble::paint (juce::Graphics& g)
     g.drawRoundedRectangle (body, 4.0f, 1.0f);
 
     // the default font, in the typeface the look-and-feel resolves it to
-    g.setFont (juce::Font (getLookAndFeel().getTypefaceForFont (font)).withHeight (font.getHeight()));
+    g.setFont (KestrelLookAndFeel::resolvedFont (getLookAndFeel(), font));
     g.setColour (findColour (juce::TooltipWindow::textColourId, true));
     g.drawFittedText (text, getLocalBounds(), juce::Justification::centred, 1);
 }

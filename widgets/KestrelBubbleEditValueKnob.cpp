@@ -1,4 +1,5 @@
 #include "KestrelBubbleEditValueKnob.h"
+#include "KestrelLookAndFeel.h"
 
 namespace kestrel
 {
@@ -13,8 +14,7 @@ KestrelKnob::KestrelBubbleEditValueKnob::KestrelBubbleEditValueKnob (KestrelKnob
     setWantsKeyboardFocus (true);
 
     // a plain 14 px font, in the typeface the look-and-feel gives it
-    const juce::Font plain (14.0f);
-    editor.setFont (juce::Font (getLookAndFeel().getTypefaceForFont (plain)).withHeight (14.0f));
+    editor.setFont (KestrelLookAndFeel::resolvedFont (getLookAndFeel(), juce::Font (14.0f)));
     editor.setColour (juce::TextEditor::textColourId, juce::Colour (0xff202020));
     editor.setJustification (juce::Justification::centred);
     editor.setText ("0", false);

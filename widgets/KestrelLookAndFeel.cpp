@@ -109,6 +109,11 @@ int KestrelLookAndFeel::getMinimumScrollbarThumbSize (juce::ScrollBar& bar)
     return 2 * juce::jmin (bar.getWidth(), bar.getHeight());
 }
 
+juce::Font KestrelLookAndFeel::resolvedFont (juce::LookAndFeel& lookAndFeel, const juce::Font& font)
+{
+    return juce::Font (lookAndFeel.getTypefaceForFont (font)).withHeight (font.getHeight());
+}
+
 juce::Typeface::Ptr KestrelLookAndFeel::getTypefaceForFont (const juce::Font& font)
 {
     return font.getStyleFlags() == juce::Font::bold ? getBoldTypeface() : getRegularTypeface();

@@ -17,6 +17,9 @@ public:
     /** Built once per process from the embedded data; every call hands out the same typeface. */
     static juce::Typeface::Ptr getRegularTypeface();
     static juce::Typeface::Ptr getBoldTypeface();
+    /** font in the typeface lookAndFeel gives it, at its height: a font made by name or size
+        alone would resolve through the default look-and-feel instead. */
+    static juce::Font resolvedFont (juce::LookAndFeel& lookAndFeel, const juce::Font& font);
 
     /** The closed padlock shown over locked controls, decoded once and shared by all of them
         (a null image while the resource is missing). */

@@ -1,4 +1,5 @@
 #include "KestrelTopNotificationAmount.h"
+#include "KestrelLookAndFeel.h"
 
 namespace kestrel
 {
@@ -10,8 +11,7 @@ void KestrelTopNotificationAmount::paint (juce::Graphics& g)
     g.setColour (fillColour);
     g.fillRoundedRectangle (1.0f, 1.0f, (float) juce::jmax (w - 2, 0), (float) juce::jmax (h - 2, 0), (float) cornerSize);
     g.setColour (textColour);
-    // by size alone it would resolve through the default look-and-feel, not this one
-    g.setFont (juce::Font (getLookAndFeel().getTypefaceForFont (juce::Font (12.0f))).withHeight (12.0f));
+    g.setFont (KestrelLookAndFeel::resolvedFont (getLookAndFeel(), juce::Font (12.0f)));
     g.drawText (juce::String (count), juce::Rectangle<int> (2, 2, juce::jmax (w - 4, 0), juce::jmax (h - 4, 0)),
                 juce::Justification::centred, true);
 }

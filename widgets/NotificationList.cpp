@@ -1,4 +1,5 @@
 #include "NotificationList.h"
+#include "KestrelLookAndFeel.h"
 
 #include "core/platform/LinkLauncher.h"
 
@@ -55,10 +56,7 @@ void NotificationList::NotificationEntry::setContent (const juce::String& newTit
 
 void NotificationList::NotificationEntry::buildContent()
 {
-    // A font made by name or size resolves through the default look-and-feel, not the panel's.
-    auto& lookAndFeel = getLookAndFeel();
-    const auto resolved = [&lookAndFeel] (const juce::Font& f)
-    { return juce::Font (lookAndFeel.getTypefaceForFont (f)).withHeight (f.getHeight()); };
+    const auto resolved = [this] (const juce::Font& f) { return KestrelLookAndFeel::resolvedFont (getLookAndFeel(), f); };
 
     content.clear();
     content.append (title + "\n", resolved (juce::Font (juce::Font::getDefaultSansSerifFontName(), 14.0f, juce::Font::bold)),
