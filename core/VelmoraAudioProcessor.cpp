@@ -308,8 +308,17 @@ void VelmoraAudioProcessor::reset()
     widthDelay.buffer.clear();
     widthDelay.writePosition = kestrel::FeedbackDelay::ringSize - 1;
 
+    // A host may reset on its processing thread between blocks (VST3's setProcessing): there
+    // a reset never waits for another thread, and one that cannot be done now is done first
+    // thing in the next block.
+    const auto onAudioThread = juce::Thread::getCurrentThreadId() == audioThreadId.load (std::memory_order_relaxed);
     for (auto* engine : { &springEngines[engineSlot.load()], &hqEngine, &widthEngine })
-        engine->resetConvolvers();
+    {
+        if (onAudioThread)
+            engine->resetConvolversWithoutWaiting();
+        else
+            engine->resetConvolvers();
+    }
 
     // An unfinished model change carries on (the Part's reset restarted it from idle with
     // the new index, which lost the load); only a running fade-in starts again.
@@ -342,6 +351,8 @@ void VelmoraAudioProcessor::processHostBlock (juce::AudioBuffer<float>& buffer, 
 
     for (auto ch = juce::jmin (ins, 2); ch < juce::jmin (outs, channels); ++ch)
         buffer.clear (ch, 0, numSamples);
+
+    audioThreadId.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
 
     // Before the first preparation the internal buffers have no storage: the input goes back.
     if (! prepared.load (std::memory_order_acquire))

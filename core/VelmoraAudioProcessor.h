@@ -174,6 +174,7 @@ private:
     int modelCount = 0; // of sharedData, kept here for the audio thread
     std::atomic<bool> prepared { false };
     std::atomic<bool> hostBypassed { false }; // written by the audio thread, read by the watchdog too
+    std::atomic<juce::Thread::ThreadID> audioThreadId { nullptr }; // of the last block
     std::atomic<bool> rebuildRunning { false }; // one rebuildEngines at a time
     // Held by a host-state load and by the watchdog's steps, so neither meets the other's
     // model change half-way. Never the audio thread.

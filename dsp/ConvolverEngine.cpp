@@ -35,6 +35,12 @@ size_t headBlockForLength (int headBlock, int length) noexcept
 
 double nowMs() noexcept { return juce::Time::getMillisecondCounterHiRes(); }
 
+void silence (juce::AudioBuffer<float>& block, int n) noexcept
+{
+    block.clear (0, 0, n);
+    block.clear (1, 0, n);
+}
+
 // A view of samples [offset, offset + n) of the block's channels; refers, never allocates.
 juce::AudioBuffer<float> view (juce::AudioBuffer<float>& block, int offset, int n) noexcept
 {
@@ -47,12 +53,16 @@ class ConvolverEngine::AudioCall
 public:
     explicit AudioCall (ConvolverEngine& e) noexcept : engine (e)
     {
+        engine.audioThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
         engine.audioActive.store (true);
         isBlocked = engine.installing.load();
-        // A blocked call keeps off what the installer changes, so the installer need not
-        // wait for it: back to back blocks would otherwise hold it off for long.
+        // A blocked call touches nothing an installer writes (convolvers, gain, fades, work
+        // buffer), so the installer need not wait for it: back to back blocks would otherwise
+        // hold it off for long.
         if (isBlocked)
             engine.audioActive.store (false, std::memory_order_release);
+        else
+            engine.carryOutPendingReset();
     }
     ~AudioCall()
     {
@@ -650,21 +660,25 @@ void ConvolverEngine::process (juce::AudioBuffer<float>& block, int n) noexcept
     AudioCall call (*this);
     if (block.getNumChannels() < 2)
         return;
-    // A load installs only while unloaded; a rebuild installs while loaded, and then the block
-    // goes on without the convolvers and without stepping the state: silence, faded as before.
-    const bool installing = call.blocked();
-    if (! installing && recreateConvolvers.load())
+    n = juce::jlimit (0, block.getNumSamples(), n);
+    // A load installs only while unloaded (the block passes); a rebuild or a reset holds the
+    // hand-over while loaded, and the wet signal is silence meanwhile.
+    if (call.blocked())
     {
-        createConvolvers(); // allocates and starts two threads: only after an unload
+        if (loaded.load (std::memory_order_acquire))
+            silence (block, n);
+        return;
+    }
+    if (recreateConvolvers.load())
+    {
+        createConvolvers(); // swaps in the empty pair unload() built
         return;
     }
     if (! loaded.load (std::memory_order_acquire))
         return;
 
-    if (! installing)
-        advanceLoadState();
-    n = juce::jlimit (0, block.getNumSamples(), n);
-    const bool ready = ! installing && canConvolve();
+    advanceLoadState();
+    const bool ready = canConvolve();
 
     for (int offset = 0; offset < n; offset += chunkSize())
     {
@@ -687,8 +701,7 @@ void ConvolverEngine::process (juce::AudioBuffer<float>& block, int n) noexcept
         }
         applyLoadFade (block, offset, len);
     }
-    if (! installing)
-        updateReloadCountdown (n);
+    updateReloadCountdown (n);
 }
 
 void ConvolverEngine::processPost (juce::AudioBuffer<float>& block, int n) noexcept
@@ -696,8 +709,14 @@ void ConvolverEngine::processPost (juce::AudioBuffer<float>& block, int n) noexc
     AudioCall call (*this);
     if (block.getNumChannels() < 2)
         return;
-    const bool installing = call.blocked(); // as in process()
-    if (! installing && recreateConvolvers.load())
+    n = juce::jlimit (0, block.getNumSamples(), n);
+    if (call.blocked()) // as in process()
+    {
+        if (loaded.load (std::memory_order_acquire))
+            silence (block, n);
+        return;
+    }
+    if (recreateConvolvers.load())
     {
         createConvolvers();
         return;
@@ -705,11 +724,9 @@ void ConvolverEngine::processPost (juce::AudioBuffer<float>& block, int n) noexc
     if (! loaded.load (std::memory_order_acquire))
         return;
 
-    if (! installing)
-        advanceLoadState();
-    n = juce::jlimit (0, block.getNumSamples(), n);
+    advanceLoadState();
     const bool ready = irReady.load (std::memory_order_acquire);
-    const bool runs = ! installing && canConvolve();
+    const bool runs = canConvolve();
 
     for (int offset = 0; offset < n; offset += chunkSize())
     {
@@ -728,8 +745,7 @@ void ConvolverEngine::processPost (juce::AudioBuffer<float>& block, int n) noexc
         }
         applyLoadFade (block, offset, len);
     }
-    if (! installing)
-        updateReloadCountdown (n);
+    updateReloadCountdown (n);
 }
 
 void ConvolverEngine::processMixed (juce::AudioBuffer<float>& block, int n, RampedValue& mix) noexcept
@@ -738,10 +754,9 @@ void ConvolverEngine::processMixed (juce::AudioBuffer<float>& block, int n, Ramp
     if (block.getNumChannels() < 2)
         return;
     n = juce::jlimit (0, block.getNumSamples(), n);
-    const bool installing = call.blocked(); // as in process()
-    if (installing && ! loaded.load (std::memory_order_acquire))
+    if (call.blocked())
     {
-        // a load being installed: the wet side is silent for this block
+        // as in process(): the wet side is silent for this block, with no load fade
         auto* x0 = block.getWritePointer (0);
         auto* x1 = block.getWritePointer (1);
         for (int i = 0; i < n; ++i)
@@ -752,15 +767,14 @@ void ConvolverEngine::processMixed (juce::AudioBuffer<float>& block, int n, Ramp
         }
         return;
     }
-    if (! installing && recreateConvolvers.load())
+    if (recreateConvolvers.load())
     {
         createConvolvers();
         return;
     }
 
-    if (! installing)
-        advanceLoadState();
-    const bool ready = ! installing && loaded.load (std::memory_order_acquire) && canConvolve();
+    advanceLoadState();
+    const bool ready = loaded.load (std::memory_order_acquire) && canConvolve();
 
     for (int offset = 0; offset < n; offset += chunkSize())
     {
@@ -782,8 +796,7 @@ void ConvolverEngine::processMixed (juce::AudioBuffer<float>& block, int n, Ramp
         }
         applyLoadFade (block, offset, len);
     }
-    if (! installing)
-        updateReloadCountdown (n);
+    updateReloadCountdown (n);
 }
 
 void ConvolverEngine::advanceLoadState() noexcept
@@ -857,6 +870,12 @@ void ConvolverEngine::resetConvolvers() noexcept
 {
     if (! loaded.load())
         return;
+    // A real-time caller spinning here could keep a holder on its core from ever running.
+    if (juce::Thread::getCurrentThreadId() == audioThread.load (std::memory_order_relaxed))
+    {
+        resetConvolversWithoutWaiting();
+        return;
+    }
     // The hand-over an install uses waits for a running block to end and holds the next one
     // off the convolvers until the reset is done.
     if (! beginInstall())
@@ -878,6 +897,18 @@ bool ConvolverEngine::tryResetConvolvers() noexcept
         resetHistories();
     endInstall();
     return free;
+}
+
+void ConvolverEngine::resetConvolversWithoutWaiting() noexcept
+{
+    if (! tryResetConvolvers())
+        resetPending.store (true, std::memory_order_release);
+}
+
+void ConvolverEngine::carryOutPendingReset() noexcept
+{
+    if (resetPending.load (std::memory_order_acquire) && resetPending.exchange (false))
+        resetHistories();
 }
 
 void ConvolverEngine::resetHistories() noexcept

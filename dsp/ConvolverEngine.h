@@ -68,10 +68,14 @@ public:
     /** Moves the block from dry to wet by mix, faded around rebuilds. */
     void processMixed (juce::AudioBuffer<float>& block, int n, RampedValue& mix) noexcept KESTREL_REALTIME;
 
-    /** Clears the convolver histories, from any thread but the audio thread: a running block
-        ends first, and one that starts meanwhile goes on without the convolvers (silent, at
-        the state's fade). Waits for an installer that holds the hand-over. */
+    /** Clears the convolver histories. Off the audio thread a running block ends first, and one
+        that starts meanwhile goes on without the convolvers (silent); it waits for an installer
+        that holds the hand-over. On the thread the audio calls run on (a host may reset from
+        there between blocks) it never waits: see resetConvolversWithoutWaiting. */
     void resetConvolvers() noexcept;
+    /** Clears the histories now if the hand-over is free, else leaves the reset to the next
+        audio call, which carries it out first. */
+    void resetConvolversWithoutWaiting() noexcept KESTREL_REALTIME;
     /** The same between blocks, without waiting: false, and nothing cleared, while an
         installer, a reset or an audio call holds the hand-over; the caller tries again. */
     bool tryResetConvolvers() noexcept KESTREL_REALTIME;
@@ -141,6 +145,7 @@ private:
                   std::optional<unsigned> generation = {});
 
     void resetHistories() noexcept KESTREL_REALTIME; // inside an audio call only
+    void carryOutPendingReset() noexcept KESTREL_REALTIME;
     void advanceLoadState() noexcept KESTREL_REALTIME;
     void updateReloadCountdown (int n) noexcept KESTREL_REALTIME;
     bool canConvolve() const noexcept;
@@ -154,6 +159,8 @@ private:
     bool beginInstall() noexcept;
     void endInstall() noexcept;
     std::atomic<bool> audioActive { false };
+    std::atomic<juce::Thread::ThreadID> audioThread { nullptr }; // of the last audio call
+    std::atomic<bool> resetPending { false };
     std::atomic<unsigned> rebuildGeneration { 0 }; // one more at every stop
     std::atomic<bool> installing { false };
 

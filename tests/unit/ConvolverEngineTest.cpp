@@ -622,6 +622,167 @@ TEST (ConvolverEngineAudio, AResetFromAnotherThreadNeverMeetsARunningBlock)
     EXPECT_GT (heard, 0); // the delayed input came through between resets
 }
 
+// A VST3 host may stop processing from its own processing thread, and the reset that follows
+// can meet another thread holding the hand-over: here the options menu's reset, parked
+// half-way as a preempted thread on the same core would be. A real-time caller that waited
+// for it there could keep it from ever running again.
+TEST (ConvolverEngineAudio, AResetOnTheProcessingThreadNeverWaitsForAHolder)
+{
+    cpu_set_t allowed;
+    CPU_ZERO (&allowed);
+    ASSERT_EQ (sched_getaffinity (0, sizeof (allowed), &allowed), 0);
+    if (CPU_COUNT (&allowed) < 2)
+        GTEST_SKIP() << "needs a core besides the one the two threads share";
+    int core = CPU_SETSIZE - 1;
+    while (! CPU_ISSET (core, &allowed))
+        --core;
+    cpu_set_t shared;
+    CPU_ZERO (&shared);
+    CPU_SET (core, &shared);
+
+    ConvolverEngine e;
+    // 40 s of response: clearing its histories takes long enough to be caught doing it
+    ASSERT_TRUE (e.prepare (noiseBuffer (2, 1920000, 26, 0.01f), 48000.0, 48000.0, 64, 1.0f));
+
+    struct sigaction action {}, previous {};
+    action.sa_handler = parkThisThread;
+    sigemptyset (&action.sa_mask);
+    ASSERT_EQ (sigaction (SIGUSR2, &action, &previous), 0);
+
+    std::atomic<int> step { 0 };
+    std::atomic<bool> returned { false }, returnedWhileHeld { false };
+    std::thread processing ([&]
+    {
+        pthread_setaffinity_np (pthread_self(), sizeof (shared), &shared);
+        while (step.load() != 1)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        juce::AudioBuffer<float> block (2, 64);
+        for (int i = 0; i < 20; ++i) // the audio calls mark this thread as the processing thread
+        {
+            block.clear();
+            e.process (block, 64);
+        }
+        step = 2;
+        while (step.load() != 3)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        e.resetConvolvers();
+        returnedWhileHeld = parkedThreadHeld.load();
+        returned = true;
+    });
+    sched_param fifo {};
+    fifo.sched_priority = 5;
+    const bool realtime = pthread_setschedparam (processing.native_handle(), SCHED_FIFO, &fifo) == 0;
+    step = 1;
+    while (step.load() != 2)
+        juce::Thread::yield();
+
+    // The holder, caught and parked while it holds the hand-over (clearing the histories). On
+    // a loaded machine this thread may miss the moment: then it tries again.
+    std::unique_ptr<std::thread> holder;
+    for (int attempt = 0; attempt < 100 && holder == nullptr; ++attempt)
+    {
+        parkedThreadHeld = true;
+        parkedThreadArrived = false;
+        std::atomic<bool> finished { false };
+        auto candidate = std::make_unique<std::thread> ([&]
+        {
+            pthread_setaffinity_np (pthread_self(), sizeof (shared), &shared);
+            e.resetConvolvers();
+            finished = true;
+            while (parkedThreadHeld.load()) // parked or not, it ends only when let go
+                juce::Thread::yield();
+        });
+        while (! e.clearing.load() && ! finished.load())
+            ;
+        if (! finished.load())
+        {
+            ASSERT_EQ (pthread_kill (candidate->native_handle(), SIGUSR2), 0);
+            while (! parkedThreadArrived.load())
+                juce::Thread::yield();
+        }
+        if (e.clearing.load())
+        {
+            holder = std::move (candidate);
+        }
+        else
+        {
+            parkedThreadHeld = false;
+            candidate->join();
+        }
+    }
+    if (holder == nullptr)
+    {
+        step = 3;
+        processing.join();
+        sigaction (SIGUSR2, &previous, nullptr);
+        GTEST_SKIP() << "never caught the holder inside the hand-over";
+    }
+
+    step = 3;
+    for (int waited = 0; waited < 3000 && ! returned.load(); ++waited)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    // A caller still spinning at a real-time priority would starve the holder on their core.
+    sched_param normal {};
+    pthread_setschedparam (processing.native_handle(), SCHED_OTHER, &normal);
+    parkedThreadHeld = false;
+    holder->join();
+    processing.join();
+    sigaction (SIGUSR2, &previous, nullptr);
+    EXPECT_TRUE (returnedWhileHeld.load()) << (realtime ? "a SCHED_FIFO 5 caller" : "a normal caller")
+                                           << " waited for the holder";
+
+    // The reset left to the next block is its first step: the load state is idle before the
+    // block's own step (which would take a pending rebuild from 2 to 3).
+    e.loadState = 2;
+    juce::AudioBuffer<float> block (2, 64);
+    block.clear();
+    e.process (block, 64);
+    EXPECT_EQ (e.loadState.load(), -1);
+}
+
+// Long audio calls while the options menu resets and the worker prepares a new response, in
+// turn: a call that began during the reset is blocked, and must touch nothing (output gain,
+// fades, work buffer) that the preparation writes right after. Run under ThreadSanitizer.
+TEST (ConvolverEngineAudio, ABlockedCallTouchesNothingTheNextInstallerWrites)
+{
+    ConvolverEngine e;
+    const auto ir = noiseBuffer (2, 96000, 27, 0.01f); // a reset of two seconds' histories holds the hand-over a while
+    ASSERT_TRUE (e.prepare (ir, 48000.0, 48000.0, 64, 1.0f));
+    std::atomic<bool> stop { false };
+    std::thread menu ([&]
+    {
+        while (! stop.load())
+        {
+            e.resetConvolvers();
+            std::this_thread::sleep_for (std::chrono::microseconds (100));
+        }
+    });
+    std::atomic<int> prepares { 0 };
+    std::thread worker ([&]
+    {
+        for (; prepares.load() < 50; ++prepares)
+        {
+            e.prepare (ir, 48000.0, 48000.0, 64, 1.0f);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1 + prepares.load() % 3));
+        }
+    });
+    juce::AudioBuffer<float> block (2, 96000);
+    bool finite = true;
+    while (prepares.load() < 50)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (block.getWritePointer (ch), 0.5f, block.getNumSamples());
+        e.process (block, block.getNumSamples());
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < block.getNumSamples(); ++i)
+                finite = finite && std::isfinite (block.getSample (ch, i));
+    }
+    stop = true;
+    worker.join();
+    menu.join();
+    EXPECT_TRUE (finite);
+}
+
 TEST (ConvolverEngineAudio, EditFadesOutHoldsSilentAndFadesBackIn)
 {
     // a unit impulse: the wet signal is the input, so the output shows the fades alone
