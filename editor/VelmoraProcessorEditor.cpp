@@ -3,6 +3,19 @@
 #include "core/VelmoraAudioProcessor.h"
 #include "editor/VelmoraPluginWindow.h"
 
+#include <cmath>
+
+namespace
+{
+/** The nearest whole size: the stored scale is the width over 1030 to six digits, which
+    truncation loses a pixel of at many sizes on every reopen. A half goes down, so 0.75 and
+    1.25 give the sizes the options menu gives them. */
+int pixelsAtScale (double scale, int designSize)
+{
+    return (int) std::ceil (scale * designSize - 0.5);
+}
+} // namespace
+
 VelmoraProcessorEditor::VelmoraProcessorEditor (VelmoraAudioProcessor& p)
     : juce::AudioProcessorEditor (p), processor (&p)
 {
@@ -10,7 +23,7 @@ VelmoraProcessorEditor::VelmoraProcessorEditor (VelmoraAudioProcessor& p)
     setResizable (true, true);
     setResizeLimits (designWidth / 2, designHeight / 2, designWidth * 2, designHeight * 2);
     getConstrainer()->setFixedAspectRatio (2.06);
-    setSize ((int) (processor->windowSize * designWidth), (int) (processor->windowSize * designHeight));
+    setSize (pixelsAtScale (processor->windowSize, designWidth), pixelsAtScale (processor->windowSize, designHeight));
     setOpaque (true);
 
     window = std::make_unique<VelmoraPluginWindow> (p, *this);

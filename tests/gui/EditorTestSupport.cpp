@@ -1,8 +1,9 @@
 #include "EditorTestSupport.h"
 
-OpenEditor::OpenEditor (double scale, const std::function<void (VelmoraAudioProcessor&)>& beforeOpening)
+OpenEditor::OpenEditor (std::optional<double> scale, const std::function<void (VelmoraAudioProcessor&)>& beforeOpening)
 {
-    processor.windowSize = scale;
+    if (scale)
+        processor.windowSize = *scale;
     if (beforeOpening)
         beforeOpening (processor);
     editor.reset (dynamic_cast<VelmoraProcessorEditor*> (processor.createEditorIfNeeded()));

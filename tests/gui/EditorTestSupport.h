@@ -11,10 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 /** A processor with its editor open on the desktop, away from the virtual pointer. */
 struct OpenEditor
 {
-    explicit OpenEditor (double scale = 1.0, const std::function<void (VelmoraAudioProcessor&)>& beforeOpening = {});
+    /** Without a scale the editor opens at the size the processor read from the settings. */
+    explicit OpenEditor (std::optional<double> scale = 1.0,
+        const std::function<void (VelmoraAudioProcessor&)>& beforeOpening = {});
     ~OpenEditor();
 
     /** Closes the editor now (the processor stays). */

@@ -1,6 +1,8 @@
 #include "gui/EditorTestSupport.h"
 
 #include "core/GlobalSettings.h"
+#include "editor/EditorTexts.h"
+#include "editor/OptionsMenu.h"
 
 namespace
 {
@@ -151,7 +153,7 @@ TEST (EditorWindow, SavingTheSizeKeepsWhatAnotherInstanceChanged)
         ASSERT_TRUE (other.saveProductSettings());
     }
     pumpMessages (1700);
-    EXPECT_NEAR (storedWindowSize(), 1287 / 1030.0, 1e-5); // from the width, truncated
+    EXPECT_NEAR (storedWindowSize(), 1287 / 1030.0, 1e-5); // from the width, 1287.5 rounded down
     kestrel::GlobalSettings settings;
     settings.loadProductSettings();
     EXPECT_FALSE (settings.getProductBool (kestrel::GlobalSettings::caseSoundKey, true));
@@ -178,5 +180,101 @@ TEST (EditorWindow, ResizeSavesOnceAfterTheDelay)
     EXPECT_DOUBLE_EQ (storedWindowSize(), e.editor->getWidth() / 1030.0) << "the last size of the drag";
     EXPECT_GT (e.editor->getWidth(), 1300);
 }
+
+/** Runs one of the options menu's window-size items, as choosing it does. */
+bool chooseWindowSize (OpenEditor& e, int item)
+{
+    auto& w = e.window();
+    w.createSettingsMenu();
+    for (juce::PopupMenu::MenuItemIterator top (w.settingsMenu); top.next();)
+    {
+        if (top.getItem().text != velmora::texts::windowSizeMenu || top.getItem().subMenu == nullptr)
+            continue;
+        for (juce::PopupMenu::MenuItemIterator it (*top.getItem().subMenu); it.next();)
+        {
+            if (it.getItem().text == velmora::texts::windowSizes[item] && it.getItem().action)
+            {
+                it.getItem().action();
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+/** How the editor came to its size: a width dragged, or an item of the options menu. */
+struct Relaunch
+{
+    int draggedWidth;
+    int menuItem;
+};
+void PrintTo (const Relaunch& r, std::ostream* os)
+{
+    if (r.menuItem >= 0)
+        *os << velmora::texts::windowSizes[r.menuItem];
+    else
+        *os << r.draggedWidth;
+}
+class EditorRelaunch : public ::testing::TestWithParam<Relaunch>
+{
+};
+
+std::string sizeOf (const juce::Component& c)
+{
+    return std::to_string (c.getWidth()) + "x" + std::to_string (c.getHeight());
+}
+
+TEST_P (EditorRelaunch, KeepsItsSizeOverTenRelaunches)
+{
+    SKIP_WITHOUT_DISPLAY();
+    const auto& r = GetParam();
+    std::string size;
+    {
+        OpenEditor e;
+        auto* editor = e.editor.get();
+        ASSERT_NE (editor, nullptr);
+        if (r.menuItem >= 0)
+        {
+            ASSERT_TRUE (chooseWindowSize (e, r.menuItem));
+        }
+        else
+        {
+            // the right edge dragged: the aspect ratio gives the height
+            editor->getConstrainer()->setBoundsForComponent (editor, editor->getBounds().withWidth (r.draggedWidth),
+                false, false, false, true);
+            ASSERT_EQ (editor->getWidth(), r.draggedWidth);
+        }
+        ASSERT_TRUE (editor->saveWindowSize());
+        size = sizeOf (*editor);
+    }
+
+    std::vector<std::string> opened, checked;
+    for (int i = 0; i < 10; ++i)
+    {
+        OpenEditor e (std::nullopt); // a new processor with what the last one stored
+        ASSERT_NE (e.editor, nullptr);
+        opened.push_back (sizeOf (*e.editor));
+        // what a host's size check goes through
+        e.editor->setBoundsConstrained (e.editor->getBounds());
+        checked.push_back (sizeOf (*e.editor));
+        ASSERT_TRUE (e.editor->saveWindowSize());
+    }
+    EXPECT_EQ (opened, std::vector<std::string> (10, size));
+    EXPECT_EQ (checked, opened);
+    removeStoredWindowSize();
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, EditorRelaunch,
+    ::testing::Values (Relaunch { 0, 0 }, Relaunch { 0, 1 }, Relaunch { 0, 2 }, Relaunch { 515, -1 },
+                       Relaunch { 516, -1 }, Relaunch { 600, -1 }, Relaunch { 765, -1 }, Relaunch { 900, -1 },
+                       Relaunch { 1029, -1 }, Relaunch { 1031, -1 }, Relaunch { 1100, -1 }, Relaunch { 1287, -1 },
+                       Relaunch { 1500, -1 }, Relaunch { 1545, -1 }, Relaunch { 1800, -1 }, Relaunch { 2000, -1 },
+                       Relaunch { 2059, -1 }, Relaunch { 2060, -1 }),
+    [] (const auto& info)
+    {
+        const auto& r = info.param;
+        return r.menuItem >= 0 ? "Menu" + juce::String (velmora::texts::windowSizes[r.menuItem]).trimCharactersAtEnd ("%").toStdString()
+                               : "Dragged" + std::to_string (r.draggedWidth);
+    });
 
 } // namespace
