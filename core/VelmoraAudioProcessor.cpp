@@ -276,6 +276,11 @@ void VelmoraAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
         builtEngineSlot = -1;
     }
 
+    if (reloadRequested.exchange (false))
+    {
+        builtModelIndex = -1; // a tail size chosen while stopped
+        builtEngineSlot = -1;
+    }
     modelIndex = getTargetModel();
     engineSlot = getTargetSlot();
     modelChangeState = 0;
@@ -682,7 +687,8 @@ void VelmoraAudioProcessor::updateModelChange() noexcept
     const auto slot = getTargetSlot();
     const auto state = modelChangeState.load();
 
-    if (target == modelIndex.load() && slot == engineSlot.load() && state == 0)
+    if (target == modelIndex.load() && slot == engineSlot.load() && state == 0
+        && ! reloadRequested.load (std::memory_order_acquire))
         return;
 
     auto& engine = springEngines[engineSlot.load()];
@@ -709,6 +715,11 @@ void VelmoraAudioProcessor::updateModelChange() noexcept
             break;
 
         case 2:
+            if (reloadRequested.exchange (false))
+            {
+                builtModelIndex = -1; // the same model again, at the new tail size
+                builtEngineSlot = -1;
+            }
             modelIndex = target;
             engineSlot = slot;
             springEngines[slot].loaded = false;
@@ -861,20 +872,13 @@ void VelmoraAudioProcessor::setTailBlockSize (int size)
 {
     tailBlockSize = size;
     for (auto& engine : springEngines)
-    {
-        if (engine.loaded.load())
-            engine.resetConvolvers();
         engine.minimumTailBlockSize = size < 1 ? 8192 : size;
-    }
 
-    if (parameters.springType != nullptr)
-    {
-        builtModelIndex = -1;
-        builtEngineSlot = -1;
-        pushIrEditorParameters (getTargetSlot(), true);
-        modelChangeState = 0;
-        modelIndex = getTargetModel();
-    }
+    // Not yet during construction. A model in use reloads at the new size through the model
+    // change's fades: cleared and rebuilt here and now, its tails would stop with a click and
+    // the engine, unloaded meanwhile, would pass its input to the wet path.
+    if (parameters.springType != nullptr && getTargetModel() < modelCount)
+        reloadRequested.store (true, std::memory_order_release);
 }
 
 void VelmoraAudioProcessor::updateSmoothingCoefficients() noexcept
@@ -920,7 +924,7 @@ void VelmoraAudioProcessor::watchdog()
         // No audio runs, so nothing is heard of the fades: they end at once and the
         // sequence goes as far as it can (the load itself runs on the worker).
         for (int step = 0; step < 6 && (modelChangeState.load() != 0 || getTargetModel() != modelIndex.load()
-                                        || getTargetSlot() != engineSlot.load());
+                                        || getTargetSlot() != engineSlot.load() || reloadRequested.load());
              ++step)
         {
             modelFadeOut.finish();

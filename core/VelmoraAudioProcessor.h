@@ -69,7 +69,9 @@ public:
     /** As rebuildEngines, but gives up at once (false) while another rebuild runs. */
     bool tryRebuildEngines (int m);
     void pushIrEditorParameters (int slot, bool force) noexcept;
-    /** size < 1 means automatic (8192); the caller then runs rebuildEngines. */
+    /** size < 1 means automatic (8192). A selected model then reloads at that size through
+        the model change's fade-out, load and fade-in (stepped by the watchdog while no audio
+        runs, or done by the next prepareToPlay). */
     void setTailBlockSize (int size);
     /** The model fade length: 0.35 s with "ReduceCPUload", else 24 ms. */
     void updateSmoothingCoefficients() noexcept;
@@ -176,6 +178,7 @@ private:
     std::atomic<bool> hostBypassed { false }; // written by the audio thread, read by the watchdog too
     std::atomic<juce::Thread::ThreadID> audioThreadId { nullptr }; // of the last block
     std::atomic<bool> rebuildRunning { false }; // one rebuildEngines at a time
+    std::atomic<bool> reloadRequested { false }; // a new tail size for the model in use
     // Held by a host-state load and by the watchdog's steps, so neither meets the other's
     // model change half-way. Never the audio thread.
     juce::CriticalSection modelChangeLock;

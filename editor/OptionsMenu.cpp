@@ -59,8 +59,7 @@ void OptionsMenu::fill (juce::PopupMenu& menu, VelmoraAudioProcessor& processor,
             p->tailBlockSize.load() == size,
             [p, size]
             {
-                p->setTailBlockSize (size);
-                p->rebuildEngines (p->getTargetModel());
+                p->setTailBlockSize (size); // the model reloads through its fades
                 p->saveGlobalSettings();
             });
         if (i == 0)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 using kestrel::GlobalSettings;
@@ -44,6 +46,30 @@ juce::StringArray outline (const juce::PopupMenu& menu)
 std::string str (const juce::StringArray& a)
 {
     return a.joinIntoString (" | ").toStdString();
+}
+
+float largestStep (const juce::AudioBuffer<float>& b, int start, int end)
+{
+    float worst = 0.0f;
+    for (int ch = 0; ch < b.getNumChannels(); ++ch)
+        for (int i = start + 1; i < end; ++i)
+            worst = std::max (worst, std::abs (b.getSample (ch, i) - b.getSample (ch, i - 1)));
+    return worst;
+}
+
+/** Of samples [start, start + n), both channels together; 0 for silence. */
+float correlation (const juce::AudioBuffer<float>& x, const juce::AudioBuffer<float>& y, int start, int n)
+{
+    double xy = 0.0, xx = 0.0, yy = 0.0;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = start; i < start + n; ++i)
+        {
+            const double a = x.getSample (ch, i), b = y.getSample (ch, i);
+            xy += a * b;
+            xx += a * a;
+            yy += b * b;
+        }
+    return xx > 0.0 && yy > 1.0e-12 ? (float) std::abs (xy / std::sqrt (xx * yy)) : 0.0f;
 }
 
 juce::StringArray tickedIn (const juce::PopupMenu& menu)
@@ -342,3 +368,63 @@ TEST_F (OptionsMenuTest, ActionsDoNothingOnceTheWindowHasGone)
     EXPECT_EQ (copies, 0);
 }
 } // namespace
+
+// The tail size chosen while audio runs: the spring's wet signal fades out before its tails
+// are cleared, stays silent while the model reloads (never the input passed through) and
+// fades back in, as a model change does.
+TEST_F (OptionsMenuTest, ATailSizeChosenWhileAudioRunsFadesTheWetSignalOutAndBackIn)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 256, seconds = 4, total = seconds * (int) rate;
+    processor->setRandomSeed (1);
+    processor->parameters.dry->setValueNotifyingHost (0.0f);
+    processor->parameters.noise->setValueNotifyingHost (0.0f);
+    processor->setPlayConfigDetails (2, 2, rate, block);
+    processor->prepareToPlay (rate, block);
+    ASSERT_LT (processor->modelIndex.load(), processor->getModelCount());
+
+    juce::AudioBuffer<float> input (2, total), output (2, total);
+    juce::Random random (11);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < total; ++i)
+            input.setSample (ch, i, 0.3f * (random.nextFloat() * 2.0f - 1.0f));
+    output.makeCopyOf (input);
+
+    // about four times real time, so the reload spans many blocks
+    std::atomic<int> rendered { 0 };
+    std::thread audio ([&]
+    {
+        juce::MidiBuffer midi;
+        for (int pos = 0; pos < total; pos += block)
+        {
+            juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), 2, pos, block);
+            processor->processBlock (view, midi);
+            rendered = pos + block;
+            std::this_thread::sleep_for (std::chrono::microseconds (1333));
+        }
+    });
+    while (rendered.load() < (int) rate)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    const auto chosenAt = rendered.load();
+    choose ({ "Tail Block Size", "1024" });
+    audio.join();
+    EXPECT_EQ (processor->springEngines[processor->engineSlot.load()].leftConvolver->getTailBlockSize(), 1024u);
+
+    // steady state: the second half-second, before the choice
+    const auto steadyStep = largestStep (output, (int) rate / 2, chosenAt - block);
+    const auto peak = output.getMagnitude ((int) rate / 2, chosenAt - block - (int) rate / 2);
+    const auto fadeStep = peak / (0.024f * (float) rate); // the model fade's slope at the peak
+    EXPECT_LT (largestStep (output, chosenAt - block, total), 1.5f * steadyStep + fadeStep);
+
+    // Block by block from the choice on, the output never follows the input.
+    float worst = 0.0f;
+    for (int pos = chosenAt - block; pos + block <= total; pos += block)
+        worst = std::max (worst, correlation (input, output, pos, block));
+    float steady = 0.0f;
+    for (int pos = (int) rate / 2; pos + block <= chosenAt - block; pos += block)
+        steady = std::max (steady, correlation (input, output, pos, block));
+    EXPECT_LT (worst, std::max (0.3f, 1.5f * steady)) << "steady state " << steady;
+
+    // and the reverb is back at the end
+    EXPECT_GT (output.getMagnitude (total - (int) rate / 2, (int) rate / 2), 0.5f * peak);
+}

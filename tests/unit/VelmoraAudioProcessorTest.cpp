@@ -949,6 +949,49 @@ TEST_P (VelmoraTailBlockSize, SetsTheEnginesMinimumTail)
 INSTANTIATE_TEST_SUITE_P (Table, VelmoraTailBlockSize, ::testing::Values (TailSize { 0, 8192 }, TailSize { -4, 8192 },
                                                                           TailSize { 1024, 1024 }, TailSize { 8192, 8192 }));
 
+// With the host stopped, a new tail size still reaches the model in use: through the
+// watchdog's steps, or at the next preparation if that comes first.
+struct StoppedTailChange
+{
+    const char* name;
+    bool throughWatchdog;
+};
+
+class VelmoraTailSizeWhileStopped : public ::testing::TestWithParam<StoppedTailChange> {};
+
+TEST_P (VelmoraTailSizeWhileStopped, ReloadsTheModelInUseAtTheNewSize)
+{
+    Prepared p;
+    auto& v = p.processor;
+    ASSERT_LT (v.modelIndex.load(), v.getModelCount());
+    const auto model = v.modelIndex.load();
+    v.setTailBlockSize (1024);
+    if (GetParam().throughWatchdog)
+    {
+        for (int tick = 0; tick < 6000 && v.springEngines[v.engineSlot.load()].leftConvolver->getTailBlockSize() != 1024; ++tick)
+        {
+            v.timerCallback (1);
+            juce::Thread::sleep (5);
+        }
+        for (int tick = 0; tick < 6000 && v.modelChangeState.load() != 0; ++tick) // the fade-in step
+        {
+            v.timerCallback (1);
+            juce::Thread::sleep (5);
+        }
+    }
+    else
+    {
+        v.prepareToPlay (rate, 256);
+    }
+    EXPECT_EQ (v.springEngines[v.engineSlot.load()].leftConvolver->getTailBlockSize(), 1024u);
+    EXPECT_EQ (v.modelIndex.load(), model);
+    EXPECT_EQ (v.modelChangeState.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, VelmoraTailSizeWhileStopped,
+                          ::testing::Values (StoppedTailChange { "Watchdog", true }, StoppedTailChange { "NextPrepare", false }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
 TEST (VelmoraAudioProcessor, ACaseSoundIsMixedInAndEndsByItself)
 {
     Prepared p (2, 2, 256, setDryOnlyWet);
