@@ -1,3 +1,4 @@
+#include "core/VelmoraAudioProcessor.h"
 #include "dsp/ConvolverEngine.h"
 #include "unit/AllocationCounter.h"
 #include "unit/ConvolutionReference.h"
@@ -6,6 +7,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <functional>
 #include <pthread.h>
 #include <sched.h>
 #include <thread>
@@ -625,8 +627,17 @@ TEST (ConvolverEngineAudio, AResetFromAnotherThreadNeverMeetsARunningBlock)
 // A VST3 host may stop processing from its own processing thread, and the reset that follows
 // can meet another thread holding the hand-over: here the options menu's reset, parked
 // half-way as a preempted thread on the same core would be. A real-time caller that waited
-// for it there could keep it from ever running again.
-TEST (ConvolverEngineAudio, AResetOnTheProcessingThreadNeverWaitsForAHolder)
+// for it there could keep it from ever running again. The engine alone, and the processor's
+// reset of the engines it runs.
+struct ProcessingThreadReset
+{
+    const char* name;
+    bool throughProcessor;
+};
+
+class ResetOnTheProcessingThread : public ::testing::TestWithParam<ProcessingThreadReset> {};
+
+TEST_P (ResetOnTheProcessingThread, NeverWaitsForAHolder)
 {
     cpu_set_t allowed;
     CPU_ZERO (&allowed);
@@ -640,10 +651,36 @@ TEST (ConvolverEngineAudio, AResetOnTheProcessingThreadNeverWaitsForAHolder)
     CPU_ZERO (&shared);
     CPU_SET (core, &shared);
 
-    ConvolverEngine e;
-    // 40 s of response: clearing its histories takes long enough to be caught doing it
-    ASSERT_TRUE (e.prepare (noiseBuffer (2, 1920000, 26, 0.01f), 48000.0, 48000.0, 64, 1.0f));
-
+    std::unique_ptr<VelmoraAudioProcessor> processor;
+    std::unique_ptr<ConvolverEngine> own;
+    ConvolverEngine* engine = nullptr;
+    std::function<void (juce::AudioBuffer<float>&)> runBlock;
+    std::function<void()> reset;
+    if (GetParam().throughProcessor)
+    {
+        processor = std::make_unique<VelmoraAudioProcessor>();
+        processor->setRandomSeed (1);
+        processor->setPlayConfigDetails (2, 2, 48000.0, 64);
+        processor->prepareToPlay (48000.0, 64);
+        engine = &processor->springEngines[processor->engineSlot.load()];
+        ASSERT_TRUE (engine->loaded.load());
+        runBlock = [&] (juce::AudioBuffer<float>& b)
+        {
+            juce::MidiBuffer midi;
+            processor->processBlock (b, midi);
+        };
+        reset = [&] { processor->reset(); };
+    }
+    else
+    {
+        own = std::make_unique<ConvolverEngine>();
+        engine = own.get();
+        // 40 s of response: clearing its histories takes long enough to be caught doing it
+        ASSERT_TRUE (engine->prepare (noiseBuffer (2, 1920000, 26, 0.01f), 48000.0, 48000.0, 64, 1.0f));
+        runBlock = [&] (juce::AudioBuffer<float>& b) { engine->process (b, b.getNumSamples()); };
+        reset = [&] { engine->resetConvolvers(); };
+    }
+    auto& e = *engine;
     struct sigaction action {}, previous {};
     action.sa_handler = parkThisThread;
     sigemptyset (&action.sa_mask);
@@ -660,12 +697,12 @@ TEST (ConvolverEngineAudio, AResetOnTheProcessingThreadNeverWaitsForAHolder)
         for (int i = 0; i < 20; ++i) // the audio calls mark this thread as the processing thread
         {
             block.clear();
-            e.process (block, 64);
+            runBlock (block);
         }
         step = 2;
         while (step.load() != 3)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        e.resetConvolvers();
+        reset();
         returnedWhileHeld = parkedThreadHeld.load();
         returned = true;
     });
@@ -736,9 +773,13 @@ TEST (ConvolverEngineAudio, AResetOnTheProcessingThreadNeverWaitsForAHolder)
     e.loadState = 2;
     juce::AudioBuffer<float> block (2, 64);
     block.clear();
-    e.process (block, 64);
+    runBlock (block);
     EXPECT_EQ (e.loadState.load(), -1);
 }
+
+INSTANTIATE_TEST_SUITE_P (Table, ResetOnTheProcessingThread,
+                          ::testing::Values (ProcessingThreadReset { "Engine", false }, ProcessingThreadReset { "Processor", true }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 // Long audio calls while the options menu resets and the worker prepares a new response, in
 // turn: a call that began during the reset is blocked, and must touch nothing (output gain,
