@@ -4,22 +4,38 @@
 
 #include <cerrno>
 #include <ctime>
+#include <pthread.h>
+#include <sched.h>
 
 namespace kestrel
 {
+namespace
+{
+/** One below a real-time caller, else a normal thread. Neither call locks nor allocates, unlike
+    glibc's pthread_getschedparam, so the audio thread may make them. */
+int schedulingBelowCaller() noexcept KESTREL_REALTIME
+{
+    const auto policy = sched_getscheduler (0);
+    sched_param param {};
+    if (policy < 0 || sched_getparam (0, &param) != 0)
+        return SCHED_OTHER << 8;
+    const auto base = policy & ~SCHED_RESET_ON_FORK;
+    if ((base != SCHED_FIFO && base != SCHED_RR) || param.sched_priority <= 1)
+        return SCHED_OTHER << 8;
+    return base << 8 | (param.sched_priority - 1);
+}
+} // namespace
 
 Convolver::Convolver()
 {
     sem_init (&workReady, 0, 0);
     sem_init (&tailDone, 0, 0);
     thread = std::make_unique<ConvolverBackgroundThread> (*this);
-    // On Linux the framework's "highest" priority changes nothing for a normal thread, and a
-    // starved tail thread stalls the audio thread at the next tail block. So a real-time
-    // policy below a typical host audio thread first, then the plain highest priority where
-    // real-time scheduling is not permitted.
-    juce::Thread::RealtimeOptions realtime;
-    realtime.priority = 4;
-    threadStarted = thread->startRealtimeThread (realtime) || thread->startThread (juce::Thread::Priority::highest);
+    // A normal thread (on Linux "highest" is plain SCHED_OTHER) that takes a real-time priority
+    // one below its caller's at its first block: starved, it would stall the audio thread at the
+    // next tail block, and a fixed real-time priority could sit above the host's audio thread
+    // (JACK's clients run at 5) and take cores from it.
+    threadStarted = thread->startThread (juce::Thread::Priority::highest);
 }
 
 Convolver::~Convolver()
@@ -29,6 +45,12 @@ Convolver::~Convolver()
     sem_destroy (&tailDone);
 }
 
+void Convolver::reset() noexcept
+{
+    DoubleConvolver::reset();
+    callerSchedulingRead = false;
+}
+
 void Convolver::startBackgroundProcessing() noexcept
 {
     if (! isBackgroundThreadRunning())
@@ -36,6 +58,11 @@ void Convolver::startBackgroundProcessing() noexcept
         // Never hand work to, or later wait on, a thread that does not exist.
         DoubleConvolver::startBackgroundProcessing();
         return;
+    }
+    if (! callerSchedulingRead)
+    {
+        callerSchedulingRead = true;
+        wantedScheduling.store (schedulingBelowCaller(), std::memory_order_relaxed); // seen through the release below
     }
     tailState.store (busy, std::memory_order_release);
     sem_post (&workReady);
@@ -88,6 +115,32 @@ void Convolver::finishTailBlock() noexcept
         sem_post (&tailDone);
 }
 
+void Convolver::followCallerScheduling() noexcept
+{
+    const auto wanted = wantedScheduling.load (std::memory_order_relaxed);
+    if (wanted == appliedScheduling)
+        return;
+    appliedScheduling = wanted;
+    sched_param param {};
+    param.sched_priority = wanted & 0xff;
+    if (pthread_setschedparam (pthread_self(), wanted >> 8, &param) != 0)
+    {
+        // Real-time not permitted: a normal thread, never one left above a new caller.
+        param.sched_priority = 0;
+        pthread_setschedparam (pthread_self(), SCHED_OTHER, &param);
+    }
+}
+
 bool Convolver::isBackgroundThreadRunning() const noexcept { return threadStarted && thread->isThreadRunning(); }
+
+std::pair<int, int> Convolver::getTailThreadScheduling() const noexcept
+{
+    int policy = -1;
+    sched_param param {};
+    if (! isBackgroundThreadRunning()
+        || pthread_getschedparam ((pthread_t) thread->getThreadId(), &policy, &param) != 0)
+        return { -1, -1 };
+    return { policy, param.sched_priority };
+}
 
 } // namespace kestrel

@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <memory>
+#include <sched.h>
 #include <semaphore.h>
+#include <utility>
 
 namespace kestrel
 {
@@ -22,6 +24,10 @@ public:
     Convolver();
     ~Convolver() override;
 
+    /** Clears the audio history; the next hand-over reads the caller's priority again (a host
+        may prepare on a new audio thread). */
+    void reset() noexcept KESTREL_REALTIME;
+
     /** Hands the gathered long-tail block to the thread (computes it here if no thread runs). */
     void startBackgroundProcessing() noexcept override KESTREL_REALTIME;
     /** Blocks the caller until the thread has finished its block: the one wait of the audio
@@ -30,6 +36,8 @@ public:
     void waitForBackgroundProcessing() noexcept override KESTREL_REALTIME;
 
     bool isBackgroundThreadRunning() const noexcept;
+    /** The tail thread's policy and priority; off the audio thread (it takes a lock). */
+    std::pair<int, int> getTailThreadScheduling() const noexcept;
 
 private:
     friend class ConvolverBackgroundThread;
@@ -40,6 +48,8 @@ private:
     void wakeTailThread() noexcept;
     /** The tail thread, after each block. */
     void finishTailBlock() noexcept;
+    /** The tail thread, before it computes: takes the scheduling its caller asked for. */
+    void followCallerScheduling() noexcept;
 
     enum : int { idle, busy, busyAndWaitedFor };
     std::atomic<int> tailState { idle };
@@ -47,6 +57,10 @@ private:
     sem_t tailDone {};  // posted only when the audio side waits
     std::unique_ptr<ConvolverBackgroundThread> thread;
     bool threadStarted = false;
+    // policy << 8 | priority: published with the hand-over, applied by the tail thread.
+    std::atomic<int> wantedScheduling { SCHED_OTHER << 8 };
+    int appliedScheduling = SCHED_OTHER << 8; // tail thread only
+    bool callerSchedulingRead = false;        // calling thread only; cleared by reset()
 };
 
 } // namespace kestrel

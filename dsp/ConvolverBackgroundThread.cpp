@@ -21,6 +21,7 @@ void ConvolverBackgroundThread::run()
         owner->waitForWork();
         if (threadShouldExit())
             return;
+        owner->followCallerScheduling();
         owner->processLongTailBlock();
         owner->finishTailBlock();
     }

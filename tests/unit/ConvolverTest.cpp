@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <pthread.h>
+#include <sched.h>
+#include <thread>
+#include <vector>
 
 namespace vt = velmora::test;
 
@@ -198,5 +203,57 @@ TEST (Convolver, ProcessNeitherAllocatesNorLocksOnTheCallingThread)
     EXPECT_EQ (news, 0);
     EXPECT_EQ (locks, 0);
 }
+
+struct Caller
+{
+    int policy, priority;         // the calling thread's
+    int tailPolicy, tailPriority; // where the tail thread must end
+};
+
+std::ostream& operator<< (std::ostream& os, const Caller& c)
+{
+    return os << (c.policy == SCHED_FIFO ? "FIFO " : c.policy == SCHED_RR ? "RR " : "OTHER ") << c.priority;
+}
+
+/** Callers in turn on one convolver, reset between them, as a host's new audio thread after a prepare. */
+class ConvolverTailPriority : public ::testing::TestWithParam<std::vector<Caller>> {};
+
+TEST_P (ConvolverTailPriority, TailThreadRunsBelowItsCaller)
+{
+    const auto h = vt::noise (256 * 5 + 3, 11); // a long tail: a block handed over every 256 samples
+    const auto x = vt::noise (256 * 4, 12);
+    kestrel::Convolver conv;
+    conv.init (64, 256, h.data(), h.size());
+    for (const auto& c : GetParam())
+    {
+        int set = 0;
+        std::thread caller ([&]
+                            {
+                                sched_param p {};
+                                p.sched_priority = c.priority;
+                                set = pthread_setschedparam (pthread_self(), c.policy, &p);
+                                if (set == 0)
+                                    run (conv, x, vt::chunkLengths (x.size(), 64, 0, 0)); // the second hand-over waits for the first block
+                            });
+        caller.join();
+        if (set == EPERM)
+            GTEST_SKIP() << "real-time scheduling is not permitted here";
+        ASSERT_EQ (set, 0);
+        const auto [policy, priority] = conv.getTailThreadScheduling();
+        EXPECT_EQ (policy, c.tailPolicy) << "caller " << c;
+        EXPECT_EQ (priority, c.tailPriority) << "caller " << c;
+        conv.reset();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, ConvolverTailPriority,
+                          ::testing::Values (std::vector<Caller> { { SCHED_FIFO, 5, SCHED_FIFO, 4 } },
+                                             std::vector<Caller> { { SCHED_FIFO, 70, SCHED_FIFO, 69 } },
+                                             std::vector<Caller> { { SCHED_RR, 40, SCHED_RR, 39 } },
+                                             std::vector<Caller> { { SCHED_FIFO, 1, SCHED_OTHER, 0 } },
+                                             std::vector<Caller> { { SCHED_OTHER, 0, SCHED_OTHER, 0 } },
+                                             std::vector<Caller> { { SCHED_FIFO, 70, SCHED_FIFO, 69 }, { SCHED_FIFO, 5, SCHED_FIFO, 4 } },
+                                             std::vector<Caller> { { SCHED_FIFO, 5, SCHED_FIFO, 4 }, { SCHED_OTHER, 0, SCHED_OTHER, 0 } },
+                                             std::vector<Caller> { { SCHED_OTHER, 0, SCHED_OTHER, 0 }, { SCHED_FIFO, 70, SCHED_FIFO, 69 } }));
 
 } // namespace
