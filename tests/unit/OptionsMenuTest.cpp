@@ -2,6 +2,7 @@
 
 #include "core/VelmoraAudioProcessor.h"
 #include "support/TestScratch.h"
+#include "unit/LargestStep.h"
 
 #include <gtest/gtest.h>
 
@@ -48,14 +49,7 @@ std::string str (const juce::StringArray& a)
     return a.joinIntoString (" | ").toStdString();
 }
 
-float largestStep (const juce::AudioBuffer<float>& b, int start, int end)
-{
-    float worst = 0.0f;
-    for (int ch = 0; ch < b.getNumChannels(); ++ch)
-        for (int i = start + 1; i < end; ++i)
-            worst = std::max (worst, std::abs (b.getSample (ch, i) - b.getSample (ch, i - 1)));
-    return worst;
-}
+using velmora::test::largestStep;
 
 /** Of samples [start, start + n), both channels together; 0 for silence. */
 float correlation (const juce::AudioBuffer<float>& x, const juce::AudioBuffer<float>& y, int start, int n)
@@ -408,6 +402,8 @@ TEST_F (OptionsMenuTest, ATailSizeChosenWhileAudioRunsFadesTheWetSignalOutAndBac
     const auto chosenAt = rendered.load();
     choose ({ "Tail Block Size", "1024" });
     audio.join();
+    for (int waited = 0; waited < 10000 && processor->workerThread.isThreadRunning(); ++waited)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
     EXPECT_EQ (processor->springEngines[processor->engineSlot.load()].leftConvolver->getTailBlockSize(), 1024u);
 
     // steady state: the second half-second, before the choice

@@ -2,6 +2,7 @@
 
 #include "AllocationCounter.h"
 #include "ScopedEnvironment.h"
+#include "LargestStep.h"
 
 #include <gtest/gtest.h>
 
@@ -567,14 +568,7 @@ void renderThroughChange (VelmoraAudioProcessor& v, juce::AudioBuffer<float>& au
     }
 }
 
-float largestStep (const juce::AudioBuffer<float>& b, int start, int end)
-{
-    float worst = 0.0f;
-    for (int ch = 0; ch < b.getNumChannels(); ++ch)
-        for (int i = start + 1; i < end; ++i)
-            worst = std::max (worst, std::abs (b.getSample (ch, i) - b.getSample (ch, i - 1)));
-    return worst;
-}
+using velmora::test::largestStep;
 
 juce::AudioBuffer<float> sine (int n, float level = 0.3f, double hz = 220.0)
 {
@@ -968,14 +962,15 @@ TEST_P (VelmoraTailSizeWhileStopped, ReloadsTheModelInUseAtTheNewSize)
     v.setTailBlockSize (1024);
     if (GetParam().throughWatchdog)
     {
-        for (int tick = 0; tick < 6000 && v.springEngines[v.engineSlot.load()].leftConvolver->getTailBlockSize() != 1024; ++tick)
+        // until the sequence has run and the worker's load is over (bounded generously: under
+        // a sanitizer the load takes seconds)
+        bool started = false;
+        for (int tick = 0; tick < 6000; ++tick)
         {
             v.timerCallback (1);
-            juce::Thread::sleep (5);
-        }
-        for (int tick = 0; tick < 6000 && v.modelChangeState.load() != 0; ++tick) // the fade-in step
-        {
-            v.timerCallback (1);
+            started = started || v.modelChangeState.load() != 0;
+            if (started && v.modelChangeState.load() == 0 && ! v.workerThread.isThreadRunning())
+                break;
             juce::Thread::sleep (5);
         }
     }

@@ -4,6 +4,7 @@
 #include "unit/ScopedEnvironment.h"
 #include "unit/StateTestProcessor.h"
 #include "support/TestScratch.h"
+#include "unit/LargestStep.h"
 
 #include <gtest/gtest.h>
 
@@ -730,14 +731,7 @@ juce::AudioBuffer<float> sine (int n, double rate)
     return b;
 }
 
-float largestStep (const juce::AudioBuffer<float>& b, int start, int end)
-{
-    float worst = 0.0f;
-    for (int ch = 0; ch < b.getNumChannels(); ++ch)
-        for (int i = start + 1; i < end; ++i)
-            worst = std::max (worst, std::abs (b.getSample (ch, i) - b.getSample (ch, i - 1)));
-    return worst;
-}
+using velmora::test::largestStep;
 
 void setModel (VelmoraAudioProcessor& v, int index)
 {
