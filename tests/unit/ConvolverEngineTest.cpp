@@ -716,11 +716,12 @@ TEST_P (ResetOnTheProcessingThread, NeverWaitsForAHolder)
     // The holder, caught and parked while it holds the hand-over (clearing the histories). On
     // a loaded machine this thread may miss the moment: then it tries again.
     std::unique_ptr<std::thread> holder;
+    std::atomic<bool> finished { false }; // outlives the holder kept, which sets it when let go
     for (int attempt = 0; attempt < 100 && holder == nullptr; ++attempt)
     {
         parkedThreadHeld = true;
         parkedThreadArrived = false;
-        std::atomic<bool> finished { false };
+        finished = false;
         auto candidate = std::make_unique<std::thread> ([&]
         {
             pthread_setaffinity_np (pthread_self(), sizeof (shared), &shared);
