@@ -276,11 +276,7 @@ void VelmoraAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
         builtEngineSlot = -1;
     }
 
-    if (reloadRequested.exchange (false))
-    {
-        builtModelIndex = -1; // a tail size chosen while stopped
-        builtEngineSlot = -1;
-    }
+    takeReloadRequest(); // a tail size chosen while stopped
     modelIndex = getTargetModel();
     engineSlot = getTargetSlot();
     modelChangeState = 0;
@@ -681,14 +677,28 @@ void VelmoraAudioProcessor::pushIrEditorParameters (int slot, bool force) noexce
     engine.setParameters (values[0], values[1], values[2], values[3], values[4], values[5], values[6], values[7], force);
 }
 
+bool VelmoraAudioProcessor::modelChangeDue() const noexcept
+{
+    return modelChangeState.load() != 0 || getTargetModel() != modelIndex.load() || getTargetSlot() != engineSlot.load()
+           || reloadRequested.load (std::memory_order_acquire);
+}
+
+void VelmoraAudioProcessor::takeReloadRequest() noexcept
+{
+    if (reloadRequested.exchange (false))
+    {
+        builtModelIndex = -1;
+        builtEngineSlot = -1;
+    }
+}
+
 void VelmoraAudioProcessor::updateModelChange() noexcept
 {
     const auto target = getTargetModel();
     const auto slot = getTargetSlot();
     const auto state = modelChangeState.load();
 
-    if (target == modelIndex.load() && slot == engineSlot.load() && state == 0
-        && ! reloadRequested.load (std::memory_order_acquire))
+    if (! modelChangeDue())
         return;
 
     auto& engine = springEngines[engineSlot.load()];
@@ -715,11 +725,7 @@ void VelmoraAudioProcessor::updateModelChange() noexcept
             break;
 
         case 2:
-            if (reloadRequested.exchange (false))
-            {
-                builtModelIndex = -1; // the same model again, at the new tail size
-                builtEngineSlot = -1;
-            }
+            takeReloadRequest(); // the same model again, at the new tail size
             modelIndex = target;
             engineSlot = slot;
             springEngines[slot].loaded = false;
@@ -923,9 +929,7 @@ void VelmoraAudioProcessor::watchdog()
 
         // No audio runs, so nothing is heard of the fades: they end at once and the
         // sequence goes as far as it can (the load itself runs on the worker).
-        for (int step = 0; step < 6 && (modelChangeState.load() != 0 || getTargetModel() != modelIndex.load()
-                                        || getTargetSlot() != engineSlot.load() || reloadRequested.load());
-             ++step)
+        for (int step = 0; step < 6 && modelChangeDue(); ++step)
         {
             modelFadeOut.finish();
             modelFadeIn.finish();

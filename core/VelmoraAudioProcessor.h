@@ -162,6 +162,10 @@ private:
     void processHostBlock (juce::AudioBuffer<float>& buffer, bool hostBypass) noexcept KESTREL_REALTIME;
     /** "Bypass" below 0.5, or the host's own bypass. */
     bool bypassRequested() const noexcept;
+    /** A sequence under way, a new model or slot, or a reload asked for. */
+    bool modelChangeDue() const noexcept KESTREL_REALTIME;
+    /** A reload asked for marks no model as built, so the next rebuild loads it again. */
+    void takeReloadRequest() noexcept KESTREL_REALTIME;
     bool beginRebuild (bool wait);
     void rebuildWhileHeld (int m);
     void settleEngineRebuild (kestrel::ConvolverEngine& engine);
