@@ -321,8 +321,8 @@ void VelmoraAudioProcessor::reset()
             engine->resetConvolvers();
     }
 
-    // An unfinished model change carries on (the Part's reset restarted it from idle with
-    // the new index, which lost the load); only a running fade-in starts again.
+    // An unfinished model change carries on: restarting it from idle with the new index would
+    // lose its load. Only a running fade-in starts again.
     if (modelChangeState.load() == 4)
         modelFadeIn.start();
 }

@@ -63,7 +63,8 @@ public:
 
     /** Wet signal times outputGain, faded around rebuilds. */
     void process (juce::AudioBuffer<float>& block, int n) noexcept KESTREL_REALTIME;
-    /** Wet signal alone (dry while a rebuild holds the convolvers), faded around rebuilds. */
+    /** Wet signal alone, faded around rebuilds; the dry block while nothing is loaded, and
+        silence while a loaded engine's convolvers are held by a rebuild. */
     void processPost (juce::AudioBuffer<float>& block, int n) noexcept KESTREL_REALTIME;
     /** Moves the block from dry to wet by mix, faded around rebuilds. */
     void processMixed (juce::AudioBuffer<float>& block, int n, RampedValue& mix) noexcept KESTREL_REALTIME;

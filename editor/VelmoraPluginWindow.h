@@ -125,8 +125,7 @@ public:
     SharedData& shared() const;
     kestrel::KestrelLookAndFeel& lookAndFeel();
 
-    // Panels, decorations and header parts whose classes are still to come keep their
-    // place, name and bounds as plain framework components.
+    // The overlay and the windows it covers the editor with.
     kestrel::LoadingOverlay loadingOverlay;
     AboutWindow aboutWindow;
     kestrel::NotificationWindow notificationWindow;

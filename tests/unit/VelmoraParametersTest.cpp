@@ -1,4 +1,4 @@
-#include "core/SpringModelNamesStandIn.h"
+#include "core/SharedData.h"
 #include "core/VelmoraAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -259,7 +259,12 @@ INSTANTIATE_TEST_SUITE_P (Table, ParameterTyping, ::testing::Values (
 //==============================================================================
 TEST (SpringTypeChoices, PadsTheModelNamesWithOffTo31)
 {
-    const auto items = VelmoraParameters::makeSpringTypeChoices (velmora::standInSpringModelNames());
+    const auto shared = SharedData::getSharedData();
+    juce::StringArray names;
+    for (const auto& model : shared->models)
+        names.add (model.name);
+    ASSERT_EQ (names.size(), 23);
+    const auto items = VelmoraParameters::makeSpringTypeChoices (names);
     ASSERT_EQ (items.size(), 31);
     EXPECT_EQ (items[0], "GBS (mono)");
     EXPECT_EQ (items[22], "Synthi");
