@@ -119,6 +119,7 @@ VelmoraAudioProcessor::VelmoraAudioProcessor()
         modelChangeState = 0;
         modelIndex = getTargetModel();
         engineSlot = getTargetSlot();
+        takeReloadRequest(); // a new tail size goes into this rebuild, not a second one later
         rebuildEngines (modelIndex);
     };
     // Not forced: a rebuild of an unchanged response would fade the wet signal out and in
@@ -877,13 +878,18 @@ void VelmoraAudioProcessor::settleEngineRebuild (kestrel::ConvolverEngine& engin
 void VelmoraAudioProcessor::setTailBlockSize (int size)
 {
     tailBlockSize = size;
-    for (auto& engine : springEngines)
-        engine.minimumTailBlockSize = size < 1 ? 8192 : size;
+    const auto minimumTail = size < 1 ? 8192 : size;
+    const auto changed = springEngines[0].minimumTailBlockSize.exchange (minimumTail) != minimumTail;
+    springEngines[1].minimumTailBlockSize = minimumTail;
 
-    // Not yet during construction. A model in use reloads at the new size through the model
-    // change's fades: cleared and rebuilt here and now, its tails would stop with a click and
-    // the engine, unloaded meanwhile, would pass its input to the wet path.
-    if (parameters.springType != nullptr && getTargetModel() < modelCount)
+    // Not yet during construction, and not for the size in use, whose reload would only be a
+    // wet gap. A model in use reloads at the new size through the model change's fades:
+    // cleared and rebuilt here and now, its tails would stop with a click and the engine,
+    // unloaded meanwhile, would pass its input to the wet path. A model still built while
+    // "off" is selected is asked too, so that it is not kept at the old size if it comes
+    // back before the switch to "off" has been carried out.
+    if (parameters.springType != nullptr && changed
+        && (getTargetModel() < modelCount || modelIndex.load() < modelCount))
         reloadRequested.store (true, std::memory_order_release);
 }
 

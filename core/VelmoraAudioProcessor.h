@@ -69,9 +69,10 @@ public:
     /** As rebuildEngines, but gives up at once (false) while another rebuild runs. */
     bool tryRebuildEngines (int m);
     void pushIrEditorParameters (int slot, bool force) noexcept;
-    /** size < 1 means automatic (8192). A selected model then reloads at that size through
+    /** size < 1 means automatic (8192). A selected model then reloads at a new size through
         the model change's fade-out, load and fade-in (stepped by the watchdog while no audio
-        runs, or done by the next prepareToPlay). */
+        runs, or done by the next prepareToPlay or host-state rebuild); the size in use
+        reloads nothing. */
     void setTailBlockSize (int size);
     /** The model fade length: 0.35 s with "ReduceCPUload", else 24 ms. */
     void updateSmoothingCoefficients() noexcept;

@@ -987,6 +987,83 @@ INSTANTIATE_TEST_SUITE_P (Table, VelmoraTailSizeWhileStopped,
                           ::testing::Values (StoppedTailChange { "Watchdog", true }, StoppedTailChange { "NextPrepare", false }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
+// A tail size reaches the next load of the model in use exactly once, and the ticked size
+// reloads nothing: each row ends with the host playing, where a reload would be a wet gap.
+enum class TailRequestWay
+{
+    offAndBackBeforeAStep, // a size chosen while "off" is selected, then the model again
+    hostStateOfAnotherModel,
+    hostStateOfTheSameModel,
+    theSizeInUse
+};
+
+struct TailRequest
+{
+    const char* name;
+    TailRequestWay way;
+};
+
+class VelmoraTailSizeRequest : public ::testing::TestWithParam<TailRequest> {};
+
+TEST_P (VelmoraTailSizeRequest, ReachesTheEnginesOnceAndOnlyWhenNew)
+{
+    Prepared p;
+    auto& v = p.processor;
+    const auto model = v.modelIndex.load();
+    ASSERT_LT (model, v.getModelCount());
+    const auto sizeInUse = (int) v.springEngines[1].leftConvolver->getTailBlockSize();
+    ASSERT_NE (sizeInUse, 1024);
+
+    const auto hostStateOf = [&v] (int m)
+    {
+        VelmoraAudioProcessor other;
+        setModel (other, m);
+        juce::MemoryBlock block;
+        other.getStateInformation (block);
+        v.setStateInformation (block.getData(), (int) block.getSize());
+    };
+
+    auto expected = 1024;
+    switch (GetParam().way)
+    {
+        case TailRequestWay::offAndBackBeforeAStep:
+            setModel (v, v.getModelCount());
+            v.setTailBlockSize (1024);
+            setModel (v, model);
+            v.prepareToPlay (rate, 256);
+            break;
+        case TailRequestWay::hostStateOfAnotherModel:
+            v.setTailBlockSize (1024);
+            hostStateOf ((model + 3) % v.getModelCount());
+            break;
+        case TailRequestWay::hostStateOfTheSameModel:
+            v.setTailBlockSize (1024);
+            hostStateOf (model);
+            break;
+        case TailRequestWay::theSizeInUse:
+            v.setTailBlockSize (v.tailBlockSize.load());
+            expected = sizeInUse;
+            break;
+    }
+
+    for (auto& engine : v.springEngines)
+        EXPECT_EQ ((int) engine.leftConvolver->getTailBlockSize(), expected);
+
+    auto audio = testSignal (2, 256);
+    for (int block = 0; block < 40; ++block)
+    {
+        render (v, audio, 256);
+        ASSERT_EQ (v.modelChangeState.load(), 0) << "a model change began at block " << block;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, VelmoraTailSizeRequest,
+                          ::testing::Values (TailRequest { "OffAndBackBeforeAStep", TailRequestWay::offAndBackBeforeAStep },
+                                             TailRequest { "HostStateOfAnotherModel", TailRequestWay::hostStateOfAnotherModel },
+                                             TailRequest { "HostStateOfTheSameModel", TailRequestWay::hostStateOfTheSameModel },
+                                             TailRequest { "TheSizeInUse", TailRequestWay::theSizeInUse }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
 TEST (VelmoraAudioProcessor, ACaseSoundIsMixedInAndEndsByItself)
 {
     Prepared p (2, 2, 256, setDryOnlyWet);
