@@ -125,7 +125,7 @@ bool ConvolverEngine::rebuildStopped (unsigned generation) const noexcept
 bool ConvolverEngine::waitWhileBusy()
 {
     // Bounded poll (15 × 110 ms), not a lock. The engine's own thread also gives up when told
-    // to exit, so a stop rarely has to kill it.
+    // to exit, so a stop never waits out the poll.
     const bool onEngineThread = getThreadId() == juce::Thread::getCurrentThreadId();
     for (int attempt = 0; attempt <= 15; ++attempt)
     {

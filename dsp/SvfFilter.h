@@ -6,7 +6,7 @@ namespace kestrel
 {
 /** Two-channel TPT (zero-delay feedback, trapezoidal) state-variable filter with eight output
     modes and ramped cutoff, resonance and gain. The fields are the owners' interface: the
-    impulse-response engine sets them directly before filtering with processSample().
+    processor sets its input filters' modes directly.
 
     Modes: 0 low-pass, 1 band-pass, 2 high-pass, 3 unity-gain band-pass, 4 band boost,
     5 notch, 6 all-pass, 7 peak (lp - hp); any other mode outputs silence. */

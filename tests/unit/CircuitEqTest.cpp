@@ -304,7 +304,7 @@ TEST (CircuitEq, ConstructedNetworkIsFlat)
 //==============================================================================
 namespace
 {
-/** The equaliser as first described: every update of every control remaps and recomputes
+/** The plain form of the equaliser: every update of every control remaps and recomputes
     both networks at once. */
 struct PerUpdateRecompute
 {

@@ -568,9 +568,9 @@ TEST (ConvolverEngineAudio, ABlockDuringARebuildsInstallStaysSilent)
     EXPECT_EQ (loudBlocksWhileLoading, 0);
 }
 
-// A reset asked for by another thread (the options menu's tail size) while blocks run. With
-// a response of one delayed impulse, a reset between blocks leaves each output sample either
-// the delayed input or silence; one under a running block leaves a mixture, or worse.
+// A reset asked for by another thread (a host's message thread) while blocks run. With a
+// response of one delayed impulse, a reset between blocks leaves each output sample either the
+// delayed input or silence; one under a running block leaves a mixture, or worse.
 TEST (ConvolverEngineAudio, AResetFromAnotherThreadNeverMeetsARunningBlock)
 {
     constexpr int delay = 1500; // in the first tail stage, past a tail block of 1024
@@ -625,7 +625,7 @@ TEST (ConvolverEngineAudio, AResetFromAnotherThreadNeverMeetsARunningBlock)
 }
 
 // A VST3 host may stop processing from its own processing thread, and the reset that follows
-// can meet another thread holding the hand-over: here the options menu's reset, parked
+// can meet another thread holding the hand-over: here a reset from the message thread, parked
 // half-way as a preempted thread on the same core would be. A real-time caller that waited
 // for it there could keep it from ever running again. The engine alone, and the processor's
 // reset of the engines it runs.
@@ -782,7 +782,7 @@ INSTANTIATE_TEST_SUITE_P (Table, ResetOnTheProcessingThread,
                           ::testing::Values (ProcessingThreadReset { "Engine", false }, ProcessingThreadReset { "Processor", true }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
-// Long audio calls while the options menu resets and the worker prepares a new response, in
+// Long audio calls while another thread resets and the worker prepares a new response, in
 // turn: a call that began during the reset is blocked, and must touch nothing (output gain,
 // fades, work buffer) that the preparation writes right after. Run under ThreadSanitizer.
 TEST (ConvolverEngineAudio, ABlockedCallTouchesNothingTheNextInstallerWrites)

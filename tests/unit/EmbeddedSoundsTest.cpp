@@ -177,8 +177,8 @@ TEST (NoiseRecordings, LoopWithoutAClickAtALowLevel)
     }
 }
 
-// The engines normalise a response to unit energy (Parts of the engine); what is left
-// is the shape: gain per frequency after that normalisation.
+// The engines normalise a response to unit energy; what is left is the shape: gain per
+// frequency after that normalisation.
 std::vector<double> normalisedGainDb (const std::vector<double>& h, const std::vector<double>& hz, double rate)
 {
     double energy = 0.0;
