@@ -226,7 +226,7 @@ void VelmoraPluginWindow::createHeaderBar()
         button.onClick = std::move (handler);
     };
 
-    // 1.
+    // 1. lists of the controls, filled again as they are made
     knobList.clear();
     buttonList.clear();
     boxList.clear();
@@ -304,7 +304,7 @@ void VelmoraPluginWindow::createHeaderBar()
     bypassButton.setImageScale (2);
     bypassButton.setTitle ("Bypass");
 
-    // 16.
+    // 16. the social menu's items
     SocialMenu::fill (socialMenu);
 }
 
@@ -618,7 +618,7 @@ void VelmoraPluginWindow::createMainControls()
     // 5. the stored locks, once the controls have settled
     startTimer (lockRestoreTimer, 1000);
 
-    // 6. and 7.
+    // 6. and 7. labels and the edit panel's display
     createLabels();
     updateToggleLabels();
     updateIrFadeDisplay();
@@ -631,7 +631,7 @@ void VelmoraPluginWindow::createMainControls()
         placeButton (irEditButton, openPanelPair, 292, 76);
     }
 
-    // 9.
+    // 9. the edit panel's controls shown or hidden with it
     updateIrEditorVisibility (true);
 }
 
@@ -1190,10 +1190,10 @@ void VelmoraPluginWindow::refresh()
         loadingProgress.repaint();
     }
 
-    // 10.
+    // 10. toggle labels
     updateToggleLabels();
 
-    // 11.
+    // 11. the notifications button follows its window
     notificationsButton.setToggleState (notificationWindow.isVisible(), juce::dontSendNotification);
 
     // the badge shows while the service has a new notice, also one that arrives later
