@@ -310,13 +310,14 @@ void VelmoraAudioProcessor::reset()
     widthDelay.buffer.clear();
     widthDelay.writePosition = kestrel::FeedbackDelay::ringSize - 1;
 
-    // A host may reset on its processing thread between blocks (VST3's setProcessing): there
-    // a reset never waits for another thread, and one that cannot be done now is done first
-    // thing in the next block.
-    const auto onAudioThread = juce::Thread::getCurrentThreadId() == audioThreadId.load (std::memory_order_relaxed);
+    // A host may reset on its processing thread between blocks (VST3's setProcessing), or on a
+    // new real-time processing thread before its first block: there a reset never waits for
+    // another thread, and one that cannot be done now is done first thing in the next block.
+    const auto onProcessingThread = juce::Thread::getCurrentThreadId() == audioThreadId.load (std::memory_order_relaxed)
+                                    || kestrel::realtimePolicyOfCaller() != SCHED_OTHER;
     for (auto* engine : { &springEngines[engineSlot.load()], &hqEngine, &widthEngine })
     {
-        if (onAudioThread)
+        if (onProcessingThread)
             engine->resetConvolversWithoutWaiting();
         else
             engine->resetConvolvers();

@@ -15,14 +15,11 @@ namespace
     glibc's pthread_getschedparam, so the audio thread may make them. */
 int schedulingBelowCaller() noexcept KESTREL_REALTIME
 {
-    const auto policy = sched_getscheduler (0);
+    const auto policy = realtimePolicyOfCaller();
     sched_param param {};
-    if (policy < 0 || sched_getparam (0, &param) != 0)
+    if (policy == SCHED_OTHER || sched_getparam (0, &param) != 0 || param.sched_priority <= 1)
         return SCHED_OTHER << 8;
-    const auto base = policy & ~SCHED_RESET_ON_FORK;
-    if ((base != SCHED_FIFO && base != SCHED_RR) || param.sched_priority <= 1)
-        return SCHED_OTHER << 8;
-    return base << 8 | (param.sched_priority - 1);
+    return policy << 8 | (param.sched_priority - 1);
 }
 } // namespace
 

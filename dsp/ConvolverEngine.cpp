@@ -870,8 +870,11 @@ void ConvolverEngine::resetConvolvers() noexcept
 {
     if (! loaded.load())
         return;
-    // A real-time caller spinning here could keep a holder on its core from ever running.
-    if (juce::Thread::getCurrentThreadId() == audioThread.load (std::memory_order_relaxed))
+    // A real-time caller spinning here could keep a holder on its core from ever running: the
+    // audio calls' thread, or any real-time one (a host's new processing thread may reset
+    // before its first block).
+    if (juce::Thread::getCurrentThreadId() == audioThread.load (std::memory_order_relaxed)
+        || realtimePolicyOfCaller() != SCHED_OTHER)
     {
         resetConvolversWithoutWaiting();
         return;

@@ -72,7 +72,8 @@ public:
     /** Clears the convolver histories. Off the audio thread a running block ends first, and one
         that starts meanwhile goes on without the convolvers (silent); it waits for an installer
         that holds the hand-over. On the thread the audio calls run on (a host may reset from
-        there between blocks) it never waits: see resetConvolversWithoutWaiting. */
+        there between blocks), or on any real-time thread (a host's new processing thread, before
+        its first block), it never waits: see resetConvolversWithoutWaiting. */
     void resetConvolvers() noexcept;
     /** Clears the histories now if the hand-over is free, else leaves the reset to the next
         audio call, which carries it out first. */

@@ -628,11 +628,13 @@ TEST (ConvolverEngineAudio, AResetFromAnotherThreadNeverMeetsARunningBlock)
 // can meet another thread holding the hand-over: here a reset from the message thread, parked
 // half-way as a preempted thread on the same core would be. A real-time caller that waited
 // for it there could keep it from ever running again. The engine alone, and the processor's
-// reset of the engines it runs.
+// reset of the engines it runs; and a host that moved its processing to a new real-time thread,
+// which resets there before its first block (the blocks so far came from another thread).
 struct ProcessingThreadReset
 {
     const char* name;
     bool throughProcessor;
+    bool audioCallFirst; // the resetting thread has made the audio calls
 };
 
 class ResetOnTheProcessingThread : public ::testing::TestWithParam<ProcessingThreadReset> {};
@@ -681,6 +683,16 @@ TEST_P (ResetOnTheProcessingThread, NeverWaitsForAHolder)
         reset = [&] { engine->resetConvolvers(); };
     }
     auto& e = *engine;
+    const auto audioCallFirst = GetParam().audioCallFirst;
+    if (! audioCallFirst)
+    {
+        juce::AudioBuffer<float> block (2, 64);
+        for (int i = 0; i < 20; ++i)
+        {
+            block.clear();
+            runBlock (block);
+        }
+    }
     struct sigaction action {}, previous {};
     action.sa_handler = parkThisThread;
     sigemptyset (&action.sa_mask);
@@ -694,7 +706,7 @@ TEST_P (ResetOnTheProcessingThread, NeverWaitsForAHolder)
         while (step.load() != 1)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
         juce::AudioBuffer<float> block (2, 64);
-        for (int i = 0; i < 20; ++i) // the audio calls mark this thread as the processing thread
+        for (int i = 0; audioCallFirst && i < 20; ++i) // the audio calls mark this thread as the processing thread
         {
             block.clear();
             runBlock (block);
@@ -712,6 +724,13 @@ TEST_P (ResetOnTheProcessingThread, NeverWaitsForAHolder)
     step = 1;
     while (step.load() != 2)
         juce::Thread::yield();
+    if (! realtime && ! audioCallFirst)
+    {
+        step = 3;
+        processing.join();
+        sigaction (SIGUSR2, &previous, nullptr);
+        GTEST_SKIP() << "real-time scheduling is not permitted here";
+    }
 
     // The holder, caught and parked while it holds the hand-over (clearing the histories). On
     // a loaded machine this thread may miss the moment: then it tries again.
@@ -767,6 +786,7 @@ TEST_P (ResetOnTheProcessingThread, NeverWaitsForAHolder)
     processing.join();
     sigaction (SIGUSR2, &previous, nullptr);
     EXPECT_TRUE (returnedWhileHeld.load()) << (realtime ? "a SCHED_FIFO 5 caller" : "a normal caller")
+                                           << (audioCallFirst ? "" : " that had made no audio call")
                                            << " waited for the holder";
 
     // The reset left to the next block is its first step: the load state is idle before the
@@ -779,7 +799,10 @@ TEST_P (ResetOnTheProcessingThread, NeverWaitsForAHolder)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, ResetOnTheProcessingThread,
-                          ::testing::Values (ProcessingThreadReset { "Engine", false }, ProcessingThreadReset { "Processor", true }),
+                          ::testing::Values (ProcessingThreadReset { "Engine", false, true },
+                                             ProcessingThreadReset { "Processor", true, true },
+                                             ProcessingThreadReset { "EngineBeforeItsFirstBlock", false, false },
+                                             ProcessingThreadReset { "ProcessorBeforeItsFirstBlock", true, false }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 // Long audio calls while another thread resets and the worker prepares a new response, in
