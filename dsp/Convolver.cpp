@@ -29,9 +29,9 @@ Convolver::Convolver()
     sem_init (&tailDone, 0, 0);
     thread = std::make_unique<ConvolverBackgroundThread> (*this);
     // A normal thread (on Linux "highest" is plain SCHED_OTHER) that takes a real-time priority
-    // one below its caller's at its first block: starved, it would stall the audio thread at the
-    // next tail block, and a fixed real-time priority could sit above the host's audio thread
-    // (JACK's clients run at 5) and take cores from it.
+    // one below its caller's at its first block, and at a new caller's first: starved, it would
+    // stall the audio thread at the next tail block, and a fixed real-time priority could sit
+    // above the host's audio thread (JACK's clients run at 5) and take cores from it.
     threadStarted = thread->startThread (juce::Thread::Priority::highest);
 }
 
@@ -56,9 +56,11 @@ void Convolver::startBackgroundProcessing() noexcept
         DoubleConvolver::startBackgroundProcessing();
         return;
     }
-    if (! callerSchedulingRead)
+    const auto caller = pthread_self();
+    if (! callerSchedulingRead || ! pthread_equal (caller, schedulingReader))
     {
         callerSchedulingRead = true;
+        schedulingReader = caller;
         wantedScheduling.store (schedulingBelowCaller(), std::memory_order_relaxed); // seen through the release below
     }
     tailState.store (busy, std::memory_order_release);

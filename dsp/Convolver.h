@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <pthread.h>
 #include <sched.h>
 #include <semaphore.h>
 #include <utility>
@@ -24,11 +25,14 @@ public:
     Convolver();
     ~Convolver() override;
 
-    /** Clears the audio history; the next hand-over reads the caller's priority again (a host
-        may prepare on a new audio thread). */
+    /** Clears the audio history; the next hand-over reads the caller's priority again, even on
+        the thread last read (a prepare may change its priority). */
     void reset() noexcept KESTREL_REALTIME;
 
-    /** Hands the gathered long-tail block to the thread (computes it here if no thread runs). */
+    /** Hands the gathered long-tail block to the thread (computes it here if no thread runs).
+        A calling thread other than the last one has its priority read again: a host's audio
+        calls may move between threads without a reset. (A thread started after the last one
+        ended may be given its pthread_t: only a reset reads that one again.) */
     void startBackgroundProcessing() noexcept override KESTREL_REALTIME;
     /** Blocks the caller until the thread has finished its block: the one wait of the audio
         path, once per tail block. Neither call takes a lock: a finished block is seen through
@@ -61,6 +65,7 @@ private:
     std::atomic<int> wantedScheduling { SCHED_OTHER << 8 };
     int appliedScheduling = SCHED_OTHER << 8; // tail thread only
     bool callerSchedulingRead = false;        // calling thread only; cleared by reset()
+    pthread_t schedulingReader {};            // calling thread only: the thread last read
 };
 
 } // namespace kestrel

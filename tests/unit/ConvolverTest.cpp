@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -208,41 +210,69 @@ struct Caller
 {
     int policy, priority;         // the calling thread's
     int tailPolicy, tailPriority; // where the tail thread must end
+    bool resetBefore = true;      // false: the host moved its calls here without a reset
 };
 
 std::ostream& operator<< (std::ostream& os, const Caller& c)
 {
-    return os << (c.policy == SCHED_FIFO ? "FIFO " : c.policy == SCHED_RR ? "RR " : "OTHER ") << c.priority;
+    return os << (c.policy == SCHED_FIFO ? "FIFO " : c.policy == SCHED_RR ? "RR " : "OTHER ") << c.priority
+              << (c.resetBefore ? "" : " without a reset");
 }
 
-/** Callers in turn on one convolver, reset between them, as a host's new audio thread after a prepare. */
+/** Callers in turn on one convolver: a host's new audio thread after a prepare (a reset), or
+    audio calls that move between threads without one. */
 class ConvolverTailPriority : public ::testing::TestWithParam<std::vector<Caller>> {};
 
 TEST_P (ConvolverTailPriority, TailThreadRunsBelowItsCaller)
 {
     const auto h = vt::noise (256 * 5 + 3, 11); // a long tail: a block handed over every 256 samples
     const auto x = vt::noise (256 * 4, 12);
+    const auto& row = GetParam();
     kestrel::Convolver conv;
     conv.init (64, 256, h.data(), h.size());
-    for (const auto& c : GetParam())
+
+    // Every caller lives to the row's end: a thread started after another has ended may be
+    // given its pthread_t, and then be no new caller to the convolver.
+    std::vector<std::atomic<int>> set (row.size()); // pthread_setschedparam's result, once run
+    for (auto& s : set)
+        s = -1;
+    struct LiveCallers
     {
-        int set = 0;
-        std::thread caller ([&]
-                            {
-                                sched_param p {};
-                                p.sched_priority = c.priority;
-                                set = pthread_setschedparam (pthread_self(), c.policy, &p);
-                                if (set == 0)
-                                    run (conv, x, vt::chunkLengths (x.size(), 64, 0, 0)); // the second hand-over waits for the first block
-                            });
-        caller.join();
-        if (set == EPERM)
+        std::atomic<bool> rowDone { false };
+        std::vector<std::thread> threads;
+        ~LiveCallers()
+        {
+            rowDone = true;
+            for (auto& t : threads)
+                t.join();
+        }
+    } callers;
+
+    for (size_t i = 0; i < row.size(); ++i)
+    {
+        const auto& c = row[i];
+        if (c.resetBefore)
+            conv.reset();
+        callers.threads.emplace_back ([&, i]
+        {
+            sched_param p {};
+            p.sched_priority = c.priority;
+            const auto result = pthread_setschedparam (pthread_self(), c.policy, &p);
+            if (result == 0)
+                run (conv, x, vt::chunkLengths (x.size(), 64, 0, 0)); // the second hand-over waits for the first block
+            set[i] = result;
+            while (! callers.rowDone.load())
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        });
+        for (int waited = 0; set[i].load() < 0 && waited < 10000; ++waited)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        ASSERT_GE (set[i].load(), 0) << "caller " << c << " never finished its blocks";
+        if (set[i].load() == EPERM)
             GTEST_SKIP() << "real-time scheduling is not permitted here";
-        ASSERT_EQ (set, 0);
+        ASSERT_EQ (set[i].load(), 0);
         const auto [policy, priority] = conv.getTailThreadScheduling();
         EXPECT_EQ (policy, c.tailPolicy) << "caller " << c;
         EXPECT_EQ (priority, c.tailPriority) << "caller " << c;
-        conv.reset();
     }
 }
 
@@ -254,6 +284,9 @@ INSTANTIATE_TEST_SUITE_P (Table, ConvolverTailPriority,
                                              std::vector<Caller> { { SCHED_OTHER, 0, SCHED_OTHER, 0 } },
                                              std::vector<Caller> { { SCHED_FIFO, 70, SCHED_FIFO, 69 }, { SCHED_FIFO, 5, SCHED_FIFO, 4 } },
                                              std::vector<Caller> { { SCHED_FIFO, 5, SCHED_FIFO, 4 }, { SCHED_OTHER, 0, SCHED_OTHER, 0 } },
-                                             std::vector<Caller> { { SCHED_OTHER, 0, SCHED_OTHER, 0 }, { SCHED_FIFO, 70, SCHED_FIFO, 69 } }));
+                                             std::vector<Caller> { { SCHED_OTHER, 0, SCHED_OTHER, 0 }, { SCHED_FIFO, 70, SCHED_FIFO, 69 } },
+                                             std::vector<Caller> { { SCHED_FIFO, 70, SCHED_FIFO, 69 }, { SCHED_FIFO, 5, SCHED_FIFO, 4, false } },
+                                             std::vector<Caller> { { SCHED_FIFO, 5, SCHED_FIFO, 4 }, { SCHED_FIFO, 70, SCHED_FIFO, 69, false } },
+                                             std::vector<Caller> { { SCHED_FIFO, 5, SCHED_FIFO, 4 }, { SCHED_OTHER, 0, SCHED_OTHER, 0, false } }));
 
 } // namespace
