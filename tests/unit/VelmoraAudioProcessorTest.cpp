@@ -943,69 +943,29 @@ TEST_P (VelmoraTailBlockSize, SetsTheEnginesMinimumTail)
 INSTANTIATE_TEST_SUITE_P (Table, VelmoraTailBlockSize, ::testing::Values (TailSize { 0, 8192 }, TailSize { -4, 8192 },
                                                                           TailSize { 1024, 1024 }, TailSize { 8192, 8192 }));
 
-// With the host stopped, a new tail size still reaches the model in use: through the
-// watchdog's steps, or at the next preparation if that comes first.
-struct StoppedTailChange
-{
-    const char* name;
-    bool throughWatchdog;
-};
-
-class VelmoraTailSizeWhileStopped : public ::testing::TestWithParam<StoppedTailChange> {};
-
-TEST_P (VelmoraTailSizeWhileStopped, ReloadsTheModelInUseAtTheNewSize)
-{
-    Prepared p;
-    auto& v = p.processor;
-    ASSERT_LT (v.modelIndex.load(), v.getModelCount());
-    const auto model = v.modelIndex.load();
-    v.setTailBlockSize (1024);
-    if (GetParam().throughWatchdog)
-    {
-        // until the sequence has run and the worker's load is over (bounded generously: under
-        // a sanitizer the load takes seconds)
-        bool started = false;
-        for (int tick = 0; tick < 6000; ++tick)
-        {
-            v.timerCallback (1);
-            started = started || v.modelChangeState.load() != 0;
-            if (started && v.modelChangeState.load() == 0 && ! v.workerThread.isThreadRunning())
-                break;
-            juce::Thread::sleep (5);
-        }
-    }
-    else
-    {
-        v.prepareToPlay (rate, 256);
-    }
-    EXPECT_EQ (v.springEngines[v.engineSlot.load()].leftConvolver->getTailBlockSize(), 1024u);
-    EXPECT_EQ (v.modelIndex.load(), model);
-    EXPECT_EQ (v.modelChangeState.load(), 0);
-}
-
-INSTANTIATE_TEST_SUITE_P (Table, VelmoraTailSizeWhileStopped,
-                          ::testing::Values (StoppedTailChange { "Watchdog", true }, StoppedTailChange { "NextPrepare", false }),
-                          [] (const auto& info) { return std::string (info.param.name); });
-
-// A tail size reaches the next load of the model in use exactly once, and the ticked size
-// reloads nothing: each row ends with the host playing, where a reload would be a wet gap.
+// With the host stopped, a new tail size reaches the model in use exactly once: through the
+// watchdog's steps, the next preparation or a host-state rebuild, whichever comes first. The
+// size in use reloads nothing. Each row ends with the host playing, where a reload would be a
+// wet gap.
 enum class TailRequestWay
 {
+    watchdog,
+    nextPrepare,
     offAndBackBeforeAStep, // a size chosen while "off" is selected, then the model again
     hostStateOfAnotherModel,
     hostStateOfTheSameModel,
     theSizeInUse
 };
 
-struct TailRequest
+struct StoppedTailChange
 {
     const char* name;
     TailRequestWay way;
 };
 
-class VelmoraTailSizeRequest : public ::testing::TestWithParam<TailRequest> {};
+class VelmoraTailSizeWhileStopped : public ::testing::TestWithParam<StoppedTailChange> {};
 
-TEST_P (VelmoraTailSizeRequest, ReachesTheEnginesOnceAndOnlyWhenNew)
+TEST_P (VelmoraTailSizeWhileStopped, ReachesTheModelOnceAndOnlyWhenNew)
 {
     Prepared p;
     auto& v = p.processor;
@@ -1023,9 +983,30 @@ TEST_P (VelmoraTailSizeRequest, ReachesTheEnginesOnceAndOnlyWhenNew)
         v.setStateInformation (block.getData(), (int) block.getSize());
     };
 
-    auto expected = 1024;
+    auto expectedSize = 1024;
+    auto expectedModel = model;
     switch (GetParam().way)
     {
+        case TailRequestWay::watchdog:
+        {
+            v.setTailBlockSize (1024);
+            // until the sequence has run and the worker's load is over (bounded generously:
+            // under a sanitizer the load takes seconds)
+            bool started = false;
+            for (int tick = 0; tick < 6000; ++tick)
+            {
+                v.timerCallback (1);
+                started = started || v.modelChangeState.load() != 0;
+                if (started && v.modelChangeState.load() == 0 && ! v.workerThread.isThreadRunning())
+                    break;
+                juce::Thread::sleep (5);
+            }
+            break;
+        }
+        case TailRequestWay::nextPrepare:
+            v.setTailBlockSize (1024);
+            v.prepareToPlay (rate, 256);
+            break;
         case TailRequestWay::offAndBackBeforeAStep:
             setModel (v, v.getModelCount());
             v.setTailBlockSize (1024);
@@ -1033,8 +1014,9 @@ TEST_P (VelmoraTailSizeRequest, ReachesTheEnginesOnceAndOnlyWhenNew)
             v.prepareToPlay (rate, 256);
             break;
         case TailRequestWay::hostStateOfAnotherModel:
+            expectedModel = (model + 3) % v.getModelCount();
             v.setTailBlockSize (1024);
-            hostStateOf ((model + 3) % v.getModelCount());
+            hostStateOf (expectedModel);
             break;
         case TailRequestWay::hostStateOfTheSameModel:
             v.setTailBlockSize (1024);
@@ -1042,12 +1024,14 @@ TEST_P (VelmoraTailSizeRequest, ReachesTheEnginesOnceAndOnlyWhenNew)
             break;
         case TailRequestWay::theSizeInUse:
             v.setTailBlockSize (v.tailBlockSize.load());
-            expected = sizeInUse;
+            expectedSize = sizeInUse;
             break;
     }
 
     for (auto& engine : v.springEngines)
-        EXPECT_EQ ((int) engine.leftConvolver->getTailBlockSize(), expected);
+        EXPECT_EQ ((int) engine.leftConvolver->getTailBlockSize(), expectedSize);
+    EXPECT_EQ (v.modelIndex.load(), expectedModel);
+    EXPECT_EQ (v.modelChangeState.load(), 0);
 
     auto audio = testSignal (2, 256);
     for (int block = 0; block < 40; ++block)
@@ -1057,11 +1041,13 @@ TEST_P (VelmoraTailSizeRequest, ReachesTheEnginesOnceAndOnlyWhenNew)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, VelmoraTailSizeRequest,
-                          ::testing::Values (TailRequest { "OffAndBackBeforeAStep", TailRequestWay::offAndBackBeforeAStep },
-                                             TailRequest { "HostStateOfAnotherModel", TailRequestWay::hostStateOfAnotherModel },
-                                             TailRequest { "HostStateOfTheSameModel", TailRequestWay::hostStateOfTheSameModel },
-                                             TailRequest { "TheSizeInUse", TailRequestWay::theSizeInUse }),
+INSTANTIATE_TEST_SUITE_P (Table, VelmoraTailSizeWhileStopped,
+                          ::testing::Values (StoppedTailChange { "Watchdog", TailRequestWay::watchdog },
+                                             StoppedTailChange { "NextPrepare", TailRequestWay::nextPrepare },
+                                             StoppedTailChange { "OffAndBackBeforeAStep", TailRequestWay::offAndBackBeforeAStep },
+                                             StoppedTailChange { "HostStateOfAnotherModel", TailRequestWay::hostStateOfAnotherModel },
+                                             StoppedTailChange { "HostStateOfTheSameModel", TailRequestWay::hostStateOfTheSameModel },
+                                             StoppedTailChange { "TheSizeInUse", TailRequestWay::theSizeInUse }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (VelmoraAudioProcessor, ACaseSoundIsMixedInAndEndsByItself)
