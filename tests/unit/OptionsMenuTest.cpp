@@ -369,7 +369,7 @@ TEST_F (OptionsMenuTest, ActionsDoNothingOnceTheWindowHasGone)
 TEST_F (OptionsMenuTest, ATailSizeChosenWhileAudioRunsFadesTheWetSignalOutAndBackIn)
 {
     constexpr double rate = 48000.0;
-    constexpr int block = 256, seconds = 4, total = seconds * (int) rate;
+    constexpr int block = 256, atLeast = 4 * (int) rate, atMost = 120 * (int) rate;
     processor->setRandomSeed (1);
     processor->parameters.dry->setValueNotifyingHost (0.0f);
     processor->parameters.noise->setValueNotifyingHost (0.0f);
@@ -377,23 +377,52 @@ TEST_F (OptionsMenuTest, ATailSizeChosenWhileAudioRunsFadesTheWetSignalOutAndBac
     processor->prepareToPlay (rate, block);
     ASSERT_LT (processor->modelIndex.load(), processor->getModelCount());
 
-    juce::AudioBuffer<float> input (2, total), output (2, total);
+    // Noise to be processed in place; grown by the audio thread should the reload outlast it.
+    juce::AudioBuffer<float> input, output;
     juce::Random random (11);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < total; ++i)
-            input.setSample (ch, i, 0.3f * (random.nextFloat() * 2.0f - 1.0f));
-    output.makeCopyOf (input);
+    const auto extendTo = [&] (int length)
+    {
+        const auto from = input.getNumSamples();
+        input.setSize (2, length, true);
+        output.setSize (2, length, true);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            for (int i = from; i < length; ++i)
+                input.setSample (ch, i, 0.3f * (random.nextFloat() * 2.0f - 1.0f));
+            output.copyFrom (ch, from, input, ch, from, length - from);
+        }
+    };
+    extendTo (atLeast);
 
-    // about four times real time, so the reload spans many blocks
+    // About four times real time, so the reload spans many blocks. The audio runs on until the
+    // model change is back at idle and half a second beyond, however slow the worker's load:
+    // the reload is under way once the sequence reaches its load (the request is taken on the
+    // way there), and over when it is idle again.
     std::atomic<int> rendered { 0 };
+    std::atomic<bool> chosen { false };
+    int idleAt = -1; // the audio thread's until the join
     std::thread audio ([&]
     {
         juce::MidiBuffer midi;
-        for (int pos = 0; pos < total; pos += block)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+        bool loading = false;
+        for (int pos = 0, end = atLeast; pos < end; pos += block)
         {
+            if (pos + block > input.getNumSamples())
+                extendTo (std::min (2 * input.getNumSamples(), atMost + (int) rate)); // room for the end
             juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), 2, pos, block);
             processor->processBlock (view, midi);
             rendered = pos + block;
+            if (idleAt < 0)
+            {
+                const auto state = processor->modelChangeState.load();
+                loading = loading || (chosen.load() && state >= 3);
+                if (loading && state == 0)
+                    idleAt = pos + block;
+                else if (std::chrono::steady_clock::now() > deadline || pos + 2 * block > atMost)
+                    break;
+                end = idleAt < 0 ? pos + 2 * block : std::max (atLeast, idleAt + (int) rate / 2);
+            }
             std::this_thread::sleep_for (std::chrono::microseconds (1333));
         }
     });
@@ -401,9 +430,13 @@ TEST_F (OptionsMenuTest, ATailSizeChosenWhileAudioRunsFadesTheWetSignalOutAndBac
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     const auto chosenAt = rendered.load();
     choose ({ "Tail Block Size", "1024" });
+    chosen = true;
     audio.join();
-    for (int waited = 0; waited < 10000 && processor->workerThread.isThreadRunning(); ++waited)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    const auto total = rendered.load();
+    ASSERT_GE (idleAt, 0) << "the reload was not back at idle within 60 s or 120 s of audio ("
+                          << juce::String (total / rate, 1) << " s rendered): model change state "
+                          << processor->modelChangeState.load()
+                          << ", worker " << (processor->workerThread.isThreadRunning() ? "running" : "stopped");
     EXPECT_EQ (processor->springEngines[processor->engineSlot.load()].leftConvolver->getTailBlockSize(), 1024u);
 
     // steady state: the second half-second, before the choice
