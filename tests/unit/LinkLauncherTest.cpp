@@ -15,8 +15,13 @@ protected:
                   .getChildFile ("velmora-xdg-" + juce::String (juce::Random::getSystemRandom().nextInt64()));
         dir.createDirectory();
         record = dir.getChildFile ("args");
+        partial = dir.getChildFile ("args.part");
+        // the record appears whole: written aside, then renamed once every line is in
         const auto script = dir.getChildFile ("xdg-open");
-        script.replaceWithText ("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + record.getFullPathName() + "'; done\n", false, false, "\n");
+        const auto part = "'" + partial.getFullPathName() + "'";
+        script.replaceWithText ("#!/bin/sh\n: >> " + part + "\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> " + part
+                                    + "; done\nmv " + part + " '" + record.getFullPathName() + "'\n",
+                                false, false, "\n");
         script.setExecutePermission (true);
         oldPath = std::getenv ("PATH");
         setenv ("PATH", (dir.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
@@ -30,14 +35,14 @@ protected:
 
     juce::StringArray recorded() const
     {
-        // the stand-in runs detached from us: give a loaded machine time to start it
+        // the stand-in runs detached from us: give a loaded machine time to start and finish it
         for (int i = 0; i < 2000 && ! record.existsAsFile(); ++i)
             std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        std::this_thread::sleep_for (std::chrono::milliseconds (50)); // its last line written
+        EXPECT_TRUE (record.existsAsFile()) << "the stand-in xdg-open had not finished after 20 s";
         return juce::StringArray::fromLines (record.loadFileAsString().trimEnd());
     }
 
-    juce::File dir, record;
+    juce::File dir, record, partial;
     juce::String oldPath;
 };
 
@@ -81,6 +86,6 @@ TEST_F (LinkLauncherWithStandIn, RefusesEverythingElse)
     for (const auto& r : table)
         EXPECT_FALSE (kestrel::LinkLauncher::open (r.url)) << r.url;
     std::this_thread::sleep_for (std::chrono::milliseconds (100));
-    EXPECT_FALSE (record.existsAsFile());
+    EXPECT_FALSE (record.existsAsFile() || partial.existsAsFile());
 }
 } // namespace

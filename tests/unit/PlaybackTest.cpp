@@ -481,15 +481,19 @@ TEST (Playback, ConcurrentSwapsWhilePlaying)
             }
     });
 
+    long heardBeforeLastSource = 0;
     for (int i = 0; i < 40; ++i)
     {
-        load (p, i % 2 == 0 ? a : b, i % 3 != 0);
+        load (p, i % 2 == 0 ? a : b, i % 3 != 0); // silent from here until the new source is taken over
+        heardBeforeLastSource = audible.load();
         p.randomiseStart();
         p.setHostSampleRate (i % 2 == 0 ? 44100.0 : 96000.0);
         juce::Thread::sleep (i % 4);
     }
-    juce::Thread::sleep (50);
+    // until the last source, once decoded, has been taken over and heard
+    for (int waited = 0; waited < 60000 && audible.load() == heardBeforeLastSource; ++waited)
+        juce::Thread::sleep (1);
     stop = true;
     audio.join();
-    EXPECT_GT (audible.load(), 0);
+    EXPECT_GT (audible.load(), heardBeforeLastSource) << "the last source was not heard within 60 s";
 }
