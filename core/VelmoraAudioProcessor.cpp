@@ -310,14 +310,14 @@ void VelmoraAudioProcessor::reset()
     widthDelay.buffer.clear();
     widthDelay.writePosition = kestrel::FeedbackDelay::ringSize - 1;
 
-    // A host may reset on its processing thread between blocks (VST3's setProcessing), or on a
-    // new real-time processing thread before its first block: there a reset never waits for
-    // another thread, and one that cannot be done now is done first thing in the next block.
-    const auto onProcessingThread = juce::Thread::getCurrentThreadId() == audioThreadId.load (std::memory_order_relaxed)
-                                    || kestrel::realtimePolicyOfCaller() != SCHED_OTHER;
+    // A host may reset on its processing thread between blocks (VST3's setProcessing): there
+    // a reset never waits for another thread, and one that cannot be done now is done first
+    // thing in the next block. This covers engines that have had no audio call on that thread
+    // yet; the engine itself also takes any real-time caller for the processing thread.
+    const auto onAudioThread = juce::Thread::getCurrentThreadId() == audioThreadId.load (std::memory_order_relaxed);
     for (auto* engine : { &springEngines[engineSlot.load()], &hqEngine, &widthEngine })
     {
-        if (onProcessingThread)
+        if (onAudioThread)
             engine->resetConvolversWithoutWaiting();
         else
             engine->resetConvolvers();

@@ -406,23 +406,19 @@ TEST_F (OptionsMenuTest, ATailSizeChosenWhileAudioRunsFadesTheWetSignalOutAndBac
         juce::MidiBuffer midi;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
         bool loading = false;
-        for (int pos = 0, end = atLeast; pos < end; pos += block)
+        for (int pos = 0; idleAt < 0 || pos < std::max (atLeast, idleAt + (int) rate / 2); pos += block)
         {
+            if (idleAt < 0 && (std::chrono::steady_clock::now() > deadline || pos + block > atMost))
+                break;
             if (pos + block > input.getNumSamples())
                 extendTo (std::min (2 * input.getNumSamples(), atMost + (int) rate)); // room for the end
             juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), 2, pos, block);
             processor->processBlock (view, midi);
             rendered = pos + block;
-            if (idleAt < 0)
-            {
-                const auto state = processor->modelChangeState.load();
-                loading = loading || (chosen.load() && state >= 3);
-                if (loading && state == 0)
-                    idleAt = pos + block;
-                else if (std::chrono::steady_clock::now() > deadline || pos + 2 * block > atMost)
-                    break;
-                end = idleAt < 0 ? pos + 2 * block : std::max (atLeast, idleAt + (int) rate / 2);
-            }
+            const auto state = processor->modelChangeState.load();
+            loading = loading || (chosen.load() && state >= 3);
+            if (idleAt < 0 && loading && state == 0)
+                idleAt = pos + block;
             std::this_thread::sleep_for (std::chrono::microseconds (1333));
         }
     });
